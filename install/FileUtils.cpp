@@ -1,0 +1,190 @@
+#include "FileUtils.h"
+
+#include <psapi.h>
+#include <shlwapi.h>
+
+#include "Format.h"
+#include "Handles.h"
+
+namespace tov {
+
+int CreateDirectoryTree(const wchar_t* path) {
+  if (!path || !*path) return 0;
+  if (PathIsDirectoryW(path)) return 1;
+  wchar_t parent[MAX_PATH];
+  if (!FormatW(parent, L"%s", path)) return 0;
+  if (!PathRemoveFileSpecW(parent)) return 0;
+  if (!PathIsDirectoryW(parent)) CreateDirectoryTree(parent);
+  return CreateDirectoryW(path, nullptr) ? 1 : 0;
+}
+
+bool IsDirectoryWritable(const wchar_t* folder) {
+  if (!folder || !PathIsDirectoryW(folder)) return false;
+  // CREATE_NEW never opens an existing file: on a name clash try the next one.
+  int tick = static_cast<int>(GetTickCount());
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    wchar_t probe[MAX_PATH];
+    if (!FormatW(probe, L"%s\\%d.tmp", folder, tick + attempt)) return false;
+    HANDLE h = CreateFileW(probe, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      DeleteFileW(probe);
+      return true;
+    }
+    DWORD err = GetLastError();
+    if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) return false;
+  }
+  return false;
+}
+
+int DeleteDirectoryTree(const wchar_t* folder) {
+  wchar_t pattern[MAX_PATH];
+  if (!folder || !FormatW(pattern, L"%s\\%s", folder, L"*.*")) return 0;
+  WIN32_FIND_DATAW fd;
+  CFindHandle find(FindFirstFileW(pattern, &fd));
+  if (!find) return 0;
+  do {
+    if (!wcscmp(fd.cFileName, L".") || !wcscmp(fd.cFileName, L"..")) continue;
+    wchar_t path[MAX_PATH];
+    // A name that does not fit would be cut into some other path: leave it.
+    if (!FormatW(path, L"%s\\%s", folder, fd.cFileName)) continue;
+    DWORD attr = fd.dwFileAttributes;
+    if (attr & FILE_ATTRIBUTE_REPARSE_POINT) {
+      // A link: remove the link itself, never what it points to.
+      if (attr & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveDirectoryW(path);
+      else
+        DeleteFileW(path);
+    } else if (attr & FILE_ATTRIBUTE_DIRECTORY) {
+      DeleteDirectoryTree(path);
+    } else {
+      DWORD now = GetFileAttributesW(path);
+      if (now != INVALID_FILE_ATTRIBUTES && !(now & FILE_ATTRIBUTE_DIRECTORY))
+        SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW(path);
+    }
+  } while (FindNextFileW(find.Get(), &fd));
+  find.Reset();
+  SetFileAttributesW(folder, FILE_ATTRIBUTE_ARCHIVE);
+  return RemoveDirectoryW(folder) ? 1 : 0;
+}
+
+namespace {
+
+// True if `s` begins with `prefix`, ignoring case (ordinal, as the file
+// system compares names). No wildcard rules: ';', '*', '?', '[' are plain.
+bool StartsWithNoCase(const wchar_t* s, const wchar_t* prefix) {
+  int n = lstrlenW(prefix);
+  if (lstrlenW(s) < n) return false;
+  return CompareStringOrdinal(s, n, prefix, n, TRUE) == CSTR_EQUAL;
+}
+
+DWORD WaitForAll(const HANDLE* handles, DWORD count, DWORD timeoutMs) {
+  // WaitForMultipleObjects takes at most 64 handles: wait in batches, sharing
+  // the one time-out between them.
+  DWORD start = GetTickCount();
+  for (DWORD done = 0; done < count;) {
+    DWORD batch = count - done < MAXIMUM_WAIT_OBJECTS ? count - done : MAXIMUM_WAIT_OBJECTS;
+    DWORD left = timeoutMs;
+    if (timeoutMs != INFINITE) {
+      DWORD spent = GetTickCount() - start;
+      left = spent >= timeoutMs ? 0 : timeoutMs - spent;
+    }
+    DWORD rc = WaitForMultipleObjects(batch, handles + done, TRUE, left);
+    if (rc == WAIT_TIMEOUT || rc == WAIT_FAILED) return rc;
+    done += batch;
+  }
+  return WAIT_OBJECT_0;
+}
+
+}  // namespace
+
+DWORD KillProcessesByPath(const wchar_t* path, DWORD timeoutMs) {
+  if (!path || !*path) return static_cast<DWORD>(-1);
+  DWORD ids[1024];
+  DWORD bytes = 0;
+  if (!EnumProcesses(ids, sizeof ids, &bytes)) return static_cast<DWORD>(-1);
+  DWORD count = bytes / sizeof ids[0];
+  DWORD self = GetCurrentProcessId();
+
+  HANDLE kept[1024];
+  DWORD nKept = 0;
+  for (DWORD i = 0; i < count; ++i) {
+    if (ids[i] == self) continue;
+    HANDLE h = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE |
+                               SYNCHRONIZE,
+                           FALSE, ids[i]);
+    if (!h) continue;
+    CHandle process(h);
+    HMODULE first;
+    DWORD needed;
+    if (!EnumProcessModules(h, &first, sizeof first, &needed)) continue;
+    wchar_t module[MAX_PATH] = L"";
+    DWORD len = GetModuleFileNameExW(h, first, module, MAX_PATH);
+    // Unreadable or cut-off module paths are never taken for a match.
+    if (len == 0 || len >= MAX_PATH - 1) continue;
+    if (!StartsWithNoCase(module, path)) continue;
+    if (GetProcessId(h) == self) continue;
+    TerminateProcess(h, 0);
+    kept[nKept++] = process.Release();
+  }
+  if (nKept == 0) return static_cast<DWORD>(-1);
+  DWORD rc = WaitForAll(kept, nKept, timeoutMs);
+  for (DWORD i = 0; i < nKept; ++i) CloseHandle(kept[i]);
+  return rc;
+}
+
+int RunProgram(const wchar_t* path, int show, DWORD waitMs) {
+  if (!path || !*path) return 0;
+  // Quoted, and named as the application as well: C:\Users\John Smith\x.exe
+  // must never let Windows try C:\Users\John.exe.
+  wchar_t cmd[MAX_PATH + 2];
+  if (!FormatW(cmd, L"\"%s\"", path)) return 0;
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESHOWWINDOW | STARTF_FORCEOFFFEEDBACK;
+  si.wShowWindow = static_cast<WORD>(show);
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessW(path, cmd, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+    return 0;
+  CHandle process(pi.hProcess);
+  CloseHandle(pi.hThread);
+  if (waitMs == 0) return 1;
+  return WaitForSingleObject(process.Get(), waitMs) == WAIT_OBJECT_0 ? 1 : 0;
+}
+
+bool WriteResourceToFile(const wchar_t* file, const wchar_t* type, int id) {
+  if (!file || !type || !id) return false;
+  HRSRC res = FindResourceW(nullptr, MAKEINTRESOURCEW(id), type);
+  if (!res) return false;
+  HGLOBAL mem = LoadResource(nullptr, res);
+  const void* data = mem ? LockResource(mem) : nullptr;
+  DWORD size = SizeofResource(nullptr, res);
+  if (!data) return false;
+  CFileHandle out(CreateFileW(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!out) return false;
+  DWORD written = 0;
+  bool ok = WriteFile(out.Get(), data, size, &written, nullptr) && written == size;
+  ok = CloseHandle(out.Release()) && ok;
+  if (!ok) DeleteFileW(file);
+  return ok;
+}
+
+namespace {
+
+DWORD WINAPI BroadcastThread(void*) {
+  SendMessageTimeoutW(HWND_BROADCAST, WM_WININICHANGE, SPI_SETNONCLIENTMETRICS, 0,
+                      SMTO_ABORTIFHUNG, 5000, nullptr);
+  return 0;
+}
+
+}  // namespace
+
+void BroadcastSettingChangeAsync() {
+  HANDLE h = CreateThread(nullptr, 0, BroadcastThread, nullptr, 0, nullptr);
+  if (h) CloseHandle(h);
+}
+
+}  // namespace tov

@@ -1,0 +1,44 @@
+#pragma once
+// File, process and desktop utilities of the install engine. Plain functions
+// over UTF-16 paths shorter than MAX_PATH; none keeps state or shows anything.
+#include <windows.h>
+
+namespace tov {
+
+// Creates the folder and its missing parents. Non-zero if the folder exists
+// afterwards; 0 if it could not be made (creates what it can up to there).
+int CreateDirectoryTree(const wchar_t* path);
+
+// True if a new file can be created in the folder. The probe file has a
+// fresh name and is created only if no file of that name exists, so nothing
+// already in the folder is ever touched; it is deleted again.
+bool IsDirectoryWritable(const wchar_t* folder);
+
+// Deletes the folder with everything in it, read-only and hidden entries
+// included. Links (junctions, symbolic links) inside the tree are removed
+// themselves; what they point to is left alone. Non-zero if the folder
+// itself was removed.
+int DeleteDirectoryTree(const wchar_t* folder);
+
+// Ends every other process whose executable path begins with `path`
+// (compared case-insensitively, character for character), then waits up to
+// `timeoutMs` for them. The calling process is never ended. Returns -1 when
+// nothing was ended (or path is null, or the process list cannot be read);
+// otherwise the result of the wait (WAIT_OBJECT_0, WAIT_TIMEOUT or WAIT_FAILED).
+DWORD KillProcessesByPath(const wchar_t* path, DWORD timeoutMs);
+
+// Starts the program at `path` (no arguments), quoted on its command line so
+// that a path with blanks can name no other program, with the show command
+// given and the caller's current folder. With waitMs 0: 1 once started.
+// Otherwise 1 only if it ended within waitMs. 0 if it could not be started.
+int RunProgram(const wchar_t* path, int show, DWORD waitMs);
+
+// Writes resource (type, id) of this executable to `file`, replacing it.
+// True if the whole resource was written; a partial file is removed.
+bool WriteResourceToFile(const wchar_t* file, const wchar_t* type, int id);
+
+// Tells all top-level windows that settings changed, from a short thread of
+// its own (WM_WININICHANGE, at most 5 s per window, hung windows skipped).
+void BroadcastSettingChangeAsync();
+
+}  // namespace tov

@@ -1,0 +1,57 @@
+#pragma once
+// The one installation this process performs: its folders, the window to
+// tell when it is done, and whether staging has run. A process-wide object,
+// created on first use and never destroyed.
+//
+// Shared by the UI thread and the worker without a lock; message order keeps
+// them apart. The UI thread resolves the paths (InitDefaultPaths) before the
+// worker starts; the worker alone writes the staging fields and the notify
+// window; the UI thread reads m_bPrepared and m_strTempDir when the window
+// closes (RemoveTempFiles).
+#include <windows.h>
+
+namespace tov {
+
+class CInstallProgress {
+ public:
+  // The one context. The object is a function-local static: constructing it
+  // allocates nothing, so first use cannot fail.
+  static CInstallProgress& GetInstance();
+
+  virtual ~CInstallProgress() = default;
+
+  // Decides the install folder (that of an installed copy found through App
+  // Paths, else "Tovelin" under the roaming application data) and the
+  // shortcut folders. Creates nothing.
+  void InitDefaultPaths();
+
+  // Writes the payload into a fresh folder under %TEMP% and unpacks it.
+  // Returns the extract-all result. Worker thread.
+  int PrepareFiles();
+
+  // The install sequence, started by the install button. Worker thread.
+  void Install(HWND notifyWnd);
+
+  void WriteUninstallEntry();
+  void WriteAppPath();
+  void CreateShortcuts();
+
+  // Deletes the staging folder, if staging has run. UI thread, on close.
+  void RemoveTempFiles();
+
+  HWND m_hNotifyWnd = nullptr;
+  wchar_t m_strTempDir[MAX_PATH] = L"";
+  wchar_t m_strUnpackDir[MAX_PATH] = L"";
+  wchar_t m_strInstallDir[MAX_PATH] = L"";
+  wchar_t m_strProgramsDir[MAX_PATH] = L"";
+  wchar_t m_strDesktopDir[MAX_PATH] = L"";
+  wchar_t m_strQuickLaunchDir[MAX_PATH] = L"";
+  volatile LONG m_bPrepared = 0;
+
+ protected:
+  CInstallProgress() = default;
+  CInstallProgress(const CInstallProgress&) = delete;
+  CInstallProgress& operator=(const CInstallProgress&) = delete;
+};
+
+}  // namespace tov

@@ -1,0 +1,156 @@
+// mkzip: packs files into a ZIP archive the way a Windows tool does: every
+// entry at the root, deflated, external attributes 0x20 (archive), DOS time
+// of the moment of packing. The build uses it for the installer's payload.
+//
+//   mkzip OUT.zip NAME=PATH [NAME=PATH ...]
+//
+// Exits 0 on success, 1 on any error (the partial archive is removed).
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kLocalSig = 0x04034b50;
+constexpr unsigned kCentralSig = 0x02014b50;
+constexpr unsigned kEndSig = 0x06054b50;
+constexpr unsigned kVersion = 20;        // 2.0: deflate
+constexpr unsigned kMethodDeflate = 8;
+constexpr unsigned kAttrArchive = 0x20;  // FILE_ATTRIBUTE_ARCHIVE
+
+struct Entry {
+  std::string name;
+  unsigned crc = 0;
+  unsigned long packed = 0, size = 0, offset = 0;
+};
+
+void Put16(std::vector<unsigned char>& b, unsigned v) {
+  b.push_back(v & 0xff);
+  b.push_back((v >> 8) & 0xff);
+}
+void Put32(std::vector<unsigned char>& b, unsigned long v) {
+  Put16(b, v & 0xffff);
+  Put16(b, (v >> 16) & 0xffff);
+}
+
+bool ReadFile(const char* path, std::vector<unsigned char>& out) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  unsigned char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+bool Deflate(const std::vector<unsigned char>& in, std::vector<unsigned char>& out) {
+  z_stream zs{};
+  if (deflateInit2(&zs, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  out.resize(deflateBound(&zs, in.size()));
+  zs.next_in = const_cast<unsigned char*>(in.data());
+  zs.avail_in = static_cast<uInt>(in.size());
+  zs.next_out = out.data();
+  zs.avail_out = static_cast<uInt>(out.size());
+  int rc = deflate(&zs, Z_FINISH);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return rc == Z_STREAM_END;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: mkzip OUT.zip NAME=PATH [NAME=PATH ...]\n");
+    return 1;
+  }
+  std::time_t now = std::time(nullptr);
+  std::tm* t = std::localtime(&now);
+  unsigned dosTime = (t->tm_hour << 11) | (t->tm_min << 5) | (t->tm_sec / 2);
+  unsigned dosDate = ((t->tm_year - 80) << 9) | ((t->tm_mon + 1) << 5) | t->tm_mday;
+
+  std::vector<unsigned char> zip;
+  std::vector<Entry> entries;
+  for (int i = 2; i < argc; ++i) {
+    const char* eq = std::strchr(argv[i], '=');
+    if (!eq || eq == argv[i]) {
+      std::fprintf(stderr, "mkzip: bad argument '%s' (want NAME=PATH)\n", argv[i]);
+      return 1;
+    }
+    Entry e;
+    e.name.assign(argv[i], static_cast<size_t>(eq - argv[i]));
+    std::vector<unsigned char> data, packed;
+    if (!ReadFile(eq + 1, data)) {
+      std::fprintf(stderr, "mkzip: cannot read %s\n", eq + 1);
+      return 1;
+    }
+    if (!Deflate(data, packed)) {
+      std::fprintf(stderr, "mkzip: deflate failed for %s\n", eq + 1);
+      return 1;
+    }
+    e.crc = crc32(0, data.data(), static_cast<uInt>(data.size()));
+    e.size = data.size();
+    e.packed = packed.size();
+    e.offset = zip.size();
+    Put32(zip, kLocalSig);
+    Put16(zip, kVersion);
+    Put16(zip, 0);  // flags
+    Put16(zip, kMethodDeflate);
+    Put16(zip, dosTime);
+    Put16(zip, dosDate);
+    Put32(zip, e.crc);
+    Put32(zip, e.packed);
+    Put32(zip, e.size);
+    Put16(zip, e.name.size());
+    Put16(zip, 0);  // extra length
+    zip.insert(zip.end(), e.name.begin(), e.name.end());
+    zip.insert(zip.end(), packed.begin(), packed.end());
+    entries.push_back(e);
+  }
+  unsigned long cdOffset = zip.size();
+  for (const Entry& e : entries) {
+    Put32(zip, kCentralSig);
+    Put16(zip, kVersion);  // made by: MS-DOS/FAT host, 2.0
+    Put16(zip, kVersion);
+    Put16(zip, 0);
+    Put16(zip, kMethodDeflate);
+    Put16(zip, dosTime);
+    Put16(zip, dosDate);
+    Put32(zip, e.crc);
+    Put32(zip, e.packed);
+    Put32(zip, e.size);
+    Put16(zip, e.name.size());
+    Put16(zip, 0);  // extra
+    Put16(zip, 0);  // comment
+    Put16(zip, 0);  // disk
+    Put16(zip, 0);  // internal attributes
+    Put32(zip, kAttrArchive);
+    Put32(zip, e.offset);
+    zip.insert(zip.end(), e.name.begin(), e.name.end());
+  }
+  unsigned long cdSize = zip.size() - cdOffset;
+  Put32(zip, kEndSig);
+  Put16(zip, 0);
+  Put16(zip, 0);
+  Put16(zip, entries.size());
+  Put16(zip, entries.size());
+  Put32(zip, cdSize);
+  Put32(zip, cdOffset);
+  Put16(zip, 0);
+
+  FILE* out = std::fopen(argv[1], "wb");
+  bool ok = out && std::fwrite(zip.data(), 1, zip.size(), out) == zip.size();
+  if (out) ok = (std::fclose(out) == 0) && ok;
+  if (!ok) {
+    std::fprintf(stderr, "mkzip: cannot write %s\n", argv[1]);
+    std::remove(argv[1]);
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,44 @@
+# Sourced: the Wine environment of this project. Never the user's own prefix
+# or home: everything lives under the build folder.
+TOV_BENCH=${TOV_BENCH:-$BUILD/bench}
+export WINEARCH=win32
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
+export HOME="$TOV_BENCH/home"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+mkdir -p "$HOME"
+
+# Makes a fresh prefix at $1 (about 10 s) with the Chinese font link.
+tov_make_prefix() {
+  rm -rf "$1"
+  WINEPREFIX="$1" wineboot -i >/dev/null 2>&1
+  # Keep Wine's own Tahoma links and add the CJK fallback font in front.
+  WINEPREFIX="$1" wine reg add \
+    'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v Tahoma \
+    /t REG_MULTI_SZ /d 'DroidSansFallbackFull.ttf,Droid Sans Fallback\0MSGOTHIC.TTC,MS UI Gothic\0MINGLIU.TTC,PMingLiU\0SIMSUN.TTC,SimSun\0GULIM.TTC,Gulim' /f >/dev/null 2>&1
+  WINEPREFIX="$1" wineserver -w
+}
+
+# Starts Xvfb with a window manager on a free display unless one is given.
+tov_start_display() {
+  if [ -n "$TOV_DISPLAY_STARTED" ]; then return; fi
+  n=91
+  while [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ]; do n=$((n + 1)); done
+  Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  TOV_XVFB_PID=$!
+  export DISPLAY=:$n
+  i=0
+  while ! xdpyinfo >/dev/null 2>&1; do
+    i=$((i + 1)); [ $i -gt 100 ] && { echo "Xvfb did not start" >&2; return 1; }
+    sleep 0.1
+  done
+  openbox --sm-disable >/dev/null 2>&1 &
+  TOV_WM_PID=$!
+  TOV_DISPLAY_STARTED=1
+}
+
+tov_stop_display() {
+  [ -n "$TOV_WM_PID" ] && kill "$TOV_WM_PID" 2>/dev/null
+  [ -n "$TOV_XVFB_PID" ] && kill "$TOV_XVFB_PID" 2>/dev/null
+  TOV_DISPLAY_STARTED=
+}

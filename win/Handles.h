@@ -1,0 +1,119 @@
+#pragma once
+// Small move-only owners for Win32 handles. Each kind names its empty value
+// and its close call; an owner closes what it holds exactly once, when it is
+// destroyed or given something else.
+#include <windows.h>
+#include <unknwn.h>
+
+namespace tov {
+
+template <class Traits>
+class CUnique {
+ public:
+  using Type = typename Traits::Type;
+  CUnique() = default;
+  explicit CUnique(Type h) : m_h(h) {}
+  ~CUnique() { Reset(); }
+  CUnique(CUnique&& o) noexcept : m_h(o.Release()) {}
+  CUnique& operator=(CUnique&& o) noexcept {
+    if (this != &o) Reset(o.Release());
+    return *this;
+  }
+  CUnique(const CUnique&) = delete;
+  CUnique& operator=(const CUnique&) = delete;
+
+  Type Get() const { return m_h; }
+  explicit operator bool() const { return m_h != Traits::Empty(); }
+  Type Release() {
+    Type h = m_h;
+    m_h = Traits::Empty();
+    return h;
+  }
+  void Reset(Type h = Traits::Empty()) {
+    if (m_h != Traits::Empty()) Traits::Close(m_h);
+    m_h = h;
+  }
+  // For out-parameters: closes what is held and hands out the slot.
+  Type* Put() {
+    Reset();
+    return &m_h;
+  }
+
+ private:
+  Type m_h = Traits::Empty();
+};
+
+struct HandleTraits {  // kernel objects whose "none" is null
+  using Type = HANDLE;
+  static Type Empty() { return nullptr; }
+  static void Close(Type h) { ::CloseHandle(h); }
+};
+struct FileTraits {  // CreateFileW's "none" is INVALID_HANDLE_VALUE
+  using Type = HANDLE;
+  static Type Empty() { return INVALID_HANDLE_VALUE; }
+  static void Close(Type h) { ::CloseHandle(h); }
+};
+struct FindTraits {
+  using Type = HANDLE;
+  static Type Empty() { return INVALID_HANDLE_VALUE; }
+  static void Close(Type h) { ::FindClose(h); }
+};
+struct RegKeyTraits {
+  using Type = HKEY;
+  static Type Empty() { return nullptr; }
+  static void Close(Type h) { ::RegCloseKey(h); }
+};
+struct GdiTraits {
+  using Type = HGDIOBJ;
+  static Type Empty() { return nullptr; }
+  static void Close(Type h) { ::DeleteObject(h); }
+};
+struct LibraryTraits {
+  using Type = HMODULE;
+  static Type Empty() { return nullptr; }
+  static void Close(Type h) { ::FreeLibrary(h); }
+};
+
+using CHandle = CUnique<HandleTraits>;
+using CFileHandle = CUnique<FileTraits>;
+using CFindHandle = CUnique<FindTraits>;
+using CRegKey = CUnique<RegKeyTraits>;
+using CGdiObject = CUnique<GdiTraits>;
+using CLibrary = CUnique<LibraryTraits>;
+
+// COM interface pointer: releases once.
+template <class T>
+class CComPtr {
+ public:
+  CComPtr() = default;
+  ~CComPtr() { Reset(); }
+  CComPtr(CComPtr&& o) noexcept : m_p(o.m_p) { o.m_p = nullptr; }
+  CComPtr& operator=(CComPtr&& o) noexcept {
+    if (this != &o) {
+      Reset();
+      m_p = o.m_p;
+      o.m_p = nullptr;
+    }
+    return *this;
+  }
+  CComPtr(const CComPtr&) = delete;
+  CComPtr& operator=(const CComPtr&) = delete;
+
+  T* Get() const { return m_p; }
+  T* operator->() const { return m_p; }
+  explicit operator bool() const { return m_p != nullptr; }
+  void Reset() {
+    if (m_p) m_p->Release();
+    m_p = nullptr;
+  }
+  // For CoCreateInstance / QueryInterface.
+  void** PutVoid() {
+    Reset();
+    return reinterpret_cast<void**>(&m_p);
+  }
+
+ private:
+  T* m_p = nullptr;
+};
+
+}  // namespace tov
