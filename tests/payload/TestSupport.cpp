@@ -116,40 +116,71 @@ std::wstring Difference(const State& before, const State& after) {
   return out;
 }
 
-int RunToEnd(const std::wstring& cmdline, const wchar_t* folder) {
-  HANDLE job = CreateJobObjectW(nullptr, nullptr);
-  if (!job) return -1;
+CJobRun::CJobRun(const std::wstring& cmdline) {
+  job_ = CreateJobObjectW(nullptr, nullptr);
+  if (!job_) return;
+  // Whatever is left when the test gives up goes with the job.
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-  SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-
+  SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
   std::wstring cmd = cmdline;
   STARTUPINFOW si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
   if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-                      folder, &si, &pi)) {
-    CloseHandle(job);
-    return -1;
-  }
-  AssignProcessToJobObject(job, pi.hProcess);
+                      nullptr, &si, &pi))
+    return;
+  AssignProcessToJobObject(job_, pi.hProcess);
   ResumeThread(pi.hThread);
   CloseHandle(pi.hThread);
+  process_ = pi.hProcess;
+}
+
+CJobRun::~CJobRun() {
+  if (process_) CloseHandle(process_);
+  if (job_) CloseHandle(job_);
+}
+
+int CJobRun::Wait() {
+  if (!process_) return -1;
   DWORD code = static_cast<DWORD>(-1);
-  if (WaitForSingleObject(pi.hProcess, 120000) == WAIT_OBJECT_0)
-    GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hProcess);
+  if (WaitForSingleObject(process_, 120000) == WAIT_OBJECT_0)
+    GetExitCodeProcess(process_, &code);
   // Then whatever it started (the uninstaller's removal copy).
   bool ended = false;
   for (int i = 0; i < 1200 && !ended; ++i) {
     JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info = {};
-    QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info,
+    QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &info, sizeof info,
                               nullptr);
     ended = info.ActiveProcesses == 0;
     if (!ended) Sleep(100);
   }
-  CloseHandle(job);
   return ended ? static_cast<int>(code) : -1;
+}
+
+HWND WaitForMessageBox(const wchar_t* title) {
+  for (int i = 0; i < 300; ++i) {
+    HWND box = FindWindowW(L"#32770", title);
+    if (box && IsWindowVisible(box)) return box;
+    Sleep(100);
+  }
+  return nullptr;
+}
+
+std::wstring MessageBoxText(HWND box) {
+  // The text is the one static control that holds text (the icon is another).
+  std::wstring text;
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t cls[32], buf[512];
+    GetClassNameW(child, cls, 32);
+    if (lstrcmpiW(cls, L"Static") == 0 && GetWindowTextW(child, buf, 512) > 0) text += buf;
+  }
+  return text;
+}
+
+void ClickButton(HWND box, int id) {
+  HWND button = GetDlgItem(box, id);
+  if (button) SendMessageW(button, BM_CLICK, 0, 0);
 }
 
 HANDLE Start(const std::wstring& exe) {

@@ -29,10 +29,28 @@ State Snapshot();
 // The entries that differ between two states, one per line, for messages.
 std::wstring Difference(const State& before, const State& after);
 
-// Runs `cmdline` (in `folder`, if given) and waits until it and every
-// process it started have ended (a job object holds them all). Returns its
-// exit code, or -1 if it could not be started or did not end in time.
-int RunToEnd(const std::wstring& cmdline, const wchar_t* folder = nullptr);
+// A program run in a job object, so that the end of everything it started
+// can be waited for.
+class CJobRun {
+ public:
+  explicit CJobRun(const std::wstring& cmdline);
+  ~CJobRun();
+  bool Started() const { return process_ != nullptr; }
+  // Waits until the program and every process it started have ended.
+  // Returns its exit code, or -1 if it was not started or did not end.
+  int Wait();
+
+ private:
+  HANDLE job_ = nullptr;
+  HANDLE process_ = nullptr;
+};
+inline int RunToEnd(const std::wstring& cmdline) { return CJobRun(cmdline).Wait(); }
+
+// The message box titled `title` once it is shown (null if none within
+// 30 s), its text, and a click on one of its buttons (IDYES, IDNO, IDOK).
+HWND WaitForMessageBox(const wchar_t* title);
+std::wstring MessageBoxText(HWND box);
+void ClickButton(HWND box, int id);
 // Starts a program without waiting; the handle is the caller's to close.
 HANDLE Start(const std::wstring& exe);
 bool HasEnded(HANDLE process);

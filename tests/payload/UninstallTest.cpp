@@ -171,3 +171,56 @@ TEST_F(Uninstall, LeavesWhatBelongsToAnotherFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr int kCancelled = 3;
+constexpr const wchar_t* kTitle = L"Tovelin 卸载";
+
+// Without /S: one question, and a short message with the result.
+TEST_F(Uninstall, AsksOnceAndReportsTheResult) {
+  LayDownInstall(defaultDir_);
+  const std::wstring cmd = L"\"" + Join(defaultDir_, kUninstExe) + L"\"";
+  State installed = Snapshot();
+
+  {  // No: nothing changes.
+    CJobRun run(cmd);
+    HWND box = WaitForMessageBox(kTitle);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(L"确定要卸载 Tovelin 吗？", MessageBoxText(box));
+    EXPECT_TRUE(GetDlgItem(box, IDYES) && GetDlgItem(box, IDNO));
+    ClickButton(box, IDNO);
+    EXPECT_EQ(kCancelled, run.Wait());
+    State after = Snapshot();
+    EXPECT_EQ(installed, after) << Difference(installed, after).c_str();
+  }
+  {  // Yes: removed, then told so.
+    CJobRun run(cmd);
+    HWND box = WaitForMessageBox(kTitle);
+    ASSERT_TRUE(box);
+    ClickButton(box, IDYES);
+    HWND result = nullptr;
+    for (int i = 0; i < 300 && (!result || result == box); ++i) {
+      Sleep(100);
+      result = WaitForMessageBox(kTitle);
+    }
+    ASSERT_TRUE(result && result != box);
+    EXPECT_EQ(L"Tovelin 已成功卸载。", MessageBoxText(result));
+    ClickButton(result, IDOK);
+    EXPECT_EQ(kDone, run.Wait());
+    EXPECT_FALSE(Exists(defaultDir_));
+  }
+  {  // Again, from a copy put back: nothing is installed, and it says so.
+    tov::CreateDirectoryTree(defaultDir_.c_str());
+    CopyFileW(UninstExe().c_str(), Join(defaultDir_, kUninstExe).c_str(), FALSE);
+    CJobRun run(cmd);
+    HWND box = WaitForMessageBox(kTitle);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(L"未找到已安装的 Tovelin，没有需要卸载的内容。", MessageBoxText(box));
+    ClickButton(box, IDOK);
+    EXPECT_EQ(kNotInstalled, run.Wait());
+    EXPECT_TRUE(Exists(Join(defaultDir_, kUninstExe)));
+  }
+}
+
+}  // namespace
