@@ -6,7 +6,6 @@ namespace tov {
 
 namespace {
 
-constexpr const wchar_t* kClassName = L"TovelinMainWindow";
 // Latin text only, in a face every Windows has (or substitutes): the version
 // line needs no Chinese, and a face chosen for Chinese may lack Latin glyphs.
 constexpr const wchar_t* kFontFace = L"Segoe UI";
@@ -22,57 +21,42 @@ HFONT MakeFont(int height, int weight) {
                      DEFAULT_PITCH | FF_SWISS, kFontFace);
 }
 
+LRESULT OnCreateMsg(CMainWindow& w, WPARAM, LPARAM, bool&) { return w.OnCreate(); }
+LRESULT OnPaintMsg(CMainWindow& w, WPARAM, LPARAM, bool&) {
+  w.OnPaint();
+  return 0;
+}
+LRESULT OnDestroyMsg(CMainWindow& w, WPARAM, LPARAM, bool&) {
+  w.OnDestroy();
+  return 0;
+}
+
+constexpr CMsgEntry<CMainWindow> kMap[] = {
+    MsgEntry<CMainWindow>(WM_CREATE, OnCreateMsg),
+    MsgEntry<CMainWindow>(WM_PAINT, OnPaintMsg),
+    MsgEntry<CMainWindow>(WM_DESTROY, OnDestroyMsg),
+};
+
 }  // namespace
 
-bool CMainWindow::Create(HINSTANCE instance) {
-  WNDCLASSEXW wc = {};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = WindowProc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+void CMainWindow::ModifyWndClass(WNDCLASSEXW& wc) {
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  wc.lpszClassName = kClassName;
-  RegisterClassExW(&wc);
-  // `this` travels in the creation parameter; WindowProc stores it.
-  return CreateWindowExW(0, kClassName, kProductName, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                         CW_USEDEFAULT, kWidth, kHeight, nullptr, nullptr, instance,
-                         this) != nullptr;
 }
 
-LRESULT CALLBACK CMainWindow::WindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  auto* self = reinterpret_cast<CMainWindow*>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
-  if (msg == WM_NCCREATE) {
-    self = static_cast<CMainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    self->m_hWnd = wnd;
-    SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  if (!self) return DefWindowProcW(wnd, msg, wParam, lParam);
-  LRESULT result = self->OnMessage(msg, wParam, lParam);
-  if (msg == WM_NCDESTROY) {
-    SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
-    self->m_hWnd = nullptr;
-  }
-  return result;
+HWND CMainWindow::Create() {
+  RECT rect = {CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT + kWidth, CW_USEDEFAULT + kHeight};
+  return CWindowImpl::Create(nullptr, kProductName, WS_OVERLAPPEDWINDOW, 0, &rect);
 }
 
-LRESULT CMainWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_CREATE:
-      OnCreate();
-      return 0;
-    case WM_PAINT:
-      OnPaint();
-      return 0;
-    case WM_DESTROY:
-      OnDestroy();
-      return 0;
-  }
-  return DefWindowProcW(m_hWnd, msg, wParam, lParam);
+bool CMainWindow::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam,
+                                       LRESULT& result) {
+  return DispatchMessageMap(*this, kMap, msg, wParam, lParam, result);
 }
 
-void CMainWindow::OnCreate() {
+LRESULT CMainWindow::OnCreate() {
   m_nameFont.Reset(MakeFont(kNameHeight, FW_BOLD));
   m_textFont.Reset(MakeFont(kTextHeight, FW_NORMAL));
+  return 0;
 }
 
 void CMainWindow::OnPaint() {
@@ -88,7 +72,6 @@ void CMainWindow::OnPaint() {
   HGDIOBJ old = SelectObject(dc, m_nameFont.Get());
   RECT name = {client.left, client.top, client.right, middle - kLineGap / 2};
   DrawTextW(dc, kProductName, -1, &name, DT_CENTER | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX);
-
   SelectObject(dc, m_textFont.Get());
   RECT line = {client.left, middle + kLineGap / 2, client.right, client.bottom};
   DrawTextW(dc, kProductVersion, -1, &line, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);

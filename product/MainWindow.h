@@ -1,27 +1,30 @@
 #pragma once
 // The product's main window: a normal top-level window titled with the
-// product name that shows the product's name and version.
+// product name that shows the product's name and version. Closing it ends
+// the program's message loop.
 #include <windows.h>
 
 #include "Handles.h"
+#include "Window.h"
 
 namespace tov {
 
-class CMainWindow {
+class CMainWindow : public CWindowImpl<CMainWindow> {
  public:
-  // Registers the class (once) and creates the window. False if it could
-  // not be created.
-  bool Create(HINSTANCE instance);
-  HWND Handle() const { return m_hWnd; }
+  static const wchar_t* GetWndClassName() { return L"TovelinMainWindow"; }
+  static void ModifyWndClass(WNDCLASSEXW& wc);
 
- private:
-  static LRESULT CALLBACK WindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
-  LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
-  void OnCreate();
+  // Creates the (hidden) window. Null on failure.
+  HWND Create();
+
+  bool ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam,
+                            LRESULT& result) override;
+
+  LRESULT OnCreate();
   void OnPaint();
   void OnDestroy();
 
-  HWND m_hWnd = nullptr;
+ private:
   CGdiObject m_nameFont;
   CGdiObject m_textFont;
 };

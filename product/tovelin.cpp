@@ -4,11 +4,11 @@
 
 #include "MainWindow.h"
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show) {
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int show) {
   tov::CMainWindow window;
-  if (!window.Create(instance)) return 1;
-  ShowWindow(window.Handle(), show);
-  UpdateWindow(window.Handle());
+  if (!window.Create()) return 1;
+  ShowWindow(window.m_hWnd, show);
+  UpdateWindow(window.m_hWnd);
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);
