@@ -64,7 +64,12 @@ uint32_t CZipCatalog::FindEndRecord(CZipSource* source) {
 CZipCatalog* CZipCatalog::OpenArchive(CZipSource* source, int* status) {
   *status = ZCAT_OK;
   uint32_t pos = FindEndRecord(source);
-  if (pos == 0) *status = ZCAT_IO_ERROR;
+  if (pos == 0) {
+    // Not found: there is nothing to read as an end record.
+    *status = ZCAT_IO_ERROR;
+    source->Close();
+    return nullptr;
+  }
   if (source->Seek(pos, 0) != CZipSource::kSeekOk) *status = ZCAT_IO_ERROR;
   uint32_t signature = 0, disk = 0, dirDisk = 0, entriesHere = 0, entriesTotal = 0;
   Field32(source, &signature, status);

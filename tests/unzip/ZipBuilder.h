@@ -79,6 +79,7 @@ struct Archive {
   uint32_t endDisk = 0;
   int64_t dirOffsetDelta = 0;
   int64_t dirSizeDelta = 0;
+  int64_t dirEndWrapsTo = -1;  // directory offset chosen so offset + size wraps to this
   bool centralOnlyCorrupt = false;  // break the signature of the last central header
 
   Bytes Build() const {
@@ -129,6 +130,7 @@ struct Archive {
       central.insert(central.end(), e.name.begin(), e.name.end());
     }
     uint32_t dirOffset = static_cast<uint32_t>(out.size() - base + dirOffsetDelta);
+    if (dirEndWrapsTo >= 0) dirOffset = static_cast<uint32_t>(dirEndWrapsTo - static_cast<int64_t>(central.size()));
     out.insert(out.end(), central.begin(), central.end());
     uint32_t n = static_cast<uint32_t>(entries.size());
     Put32(out, 0x06054B50);
