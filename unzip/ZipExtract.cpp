@@ -42,7 +42,7 @@ int CZipReader::Extract(int index, const wchar_t* targetPath) {
   if (index < 0 || static_cast<uint32_t>(index) >= catalog->entryCount) return ZIPST_BAD_ARGUMENT;
   lastDetail = 0;
   if (!PositionOn(index)) {
-    lastDetail = ZCAT_BAD_ARCHIVE;
+    lastDetail = ZCAT_END_OF_LIST;  // the walk cannot reach this entry
     return ZIPST_BAD_LOCAL_HEADER;
   }
   ZipEntryInfo info;

@@ -132,7 +132,7 @@ int CZipReader::GetEntry(int index, ZipEntryInfo* info) {
     return ZIPST_OK;
   }
   if (!PositionOn(index)) {
-    lastDetail = ZCAT_BAD_ARCHIVE;
+    lastDetail = ZCAT_END_OF_LIST;  // the walk cannot reach this entry
     return ZIPST_BAD_LOCAL_HEADER;
   }
   // A name must fit the record with its terminator; a cut-off name would

@@ -32,7 +32,8 @@ class CZipReader {
   int cachedIndex = -1;
   wchar_t baseFolder[MAX_PATH];  // current folder at Open, ending in "\"
   // Why the last failure happened, for diagnostics: the catalog status or
-  // OS error code behind a ZIPST_* result (0 when none).
+  // OS error code behind a ZIPST_* result (0 when none; ZCAT_END_OF_LIST
+  // when an unreadable central header earlier in the walk bars the way).
   int lastDetail = 0;
 
  private:
