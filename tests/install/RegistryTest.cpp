@@ -4,6 +4,7 @@
 
 #include "InstallProgress.h"
 #include "Product.h"
+#include "EngineCheck.h"
 #include "TestUtil.h"
 
 using namespace tovtest;
@@ -72,7 +73,7 @@ TEST_F(RegistryTest, SecondWriteLeavesTheSameValues) {
 TEST_F(RegistryTest, NextRunFindsTheInstallFolder) {
   CreateDirectoryW(L"C:\\Program Files", nullptr);
   CreateDirectoryW(kFolder, nullptr);
-  ASSERT_TRUE(WriteFile(std::wstring(kFolder) + L"\\tovelin.exe", "MZ"));
+  ASSERT_TRUE(WriteBytes(std::wstring(kFolder) + L"\\tovelin.exe", "MZ"));
   ctx().WriteAppPath();
   ctx().m_strInstallDir[0] = L'\0';
   ctx().InitDefaultPaths();

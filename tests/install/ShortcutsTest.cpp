@@ -5,6 +5,7 @@
 #include "InstallProgress.h"
 #include "Product.h"
 #include "Shortcuts.h"
+#include "EngineCheck.h"
 #include "TestUtil.h"
 
 using namespace tovtest;
@@ -65,7 +66,7 @@ TEST_F(ShortcutsTest, LinksTargetsAndWorkingFolders) {
 TEST_F(ShortcutsTest, SecondRunOverwritesWithTheSameLinks) {
   // A stale file of the same name is replaced, not kept.
   CreateDirectoryW((kRoot + L"\\Quick Launch").c_str(), nullptr);
-  ASSERT_TRUE(WriteFile(kRoot + L"\\Desktop\\Tovelin.lnk", "stale"));
+  ASSERT_TRUE(WriteBytes(kRoot + L"\\Desktop\\Tovelin.lnk", "stale"));
   CInstallProgress::GetInstance().CreateShortcuts();
   auto first = Snapshot();
   ASSERT_EQ(first.size(), 4u);

@@ -7,6 +7,7 @@
 #include "InstallProgress.h"
 #include "Product.h"
 #include "Staging.h"
+#include "EngineCheck.h"
 #include "TestUtil.h"
 
 using namespace tovtest;
@@ -29,7 +30,7 @@ TEST(Staging, StagesIntoAFreshTickFolderAndRemovesIt) {
   // Before staging, closing deletes nothing, whatever the folder field says.
   const std::wstring decoy = TempPath() + L"decoy";
   ASSERT_TRUE(CreateDirectoryW(decoy.c_str(), nullptr));
-  ASSERT_TRUE(WriteFile(decoy + L"\\keep.txt", "keep"));
+  ASSERT_TRUE(WriteBytes(decoy + L"\\keep.txt", "keep"));
   wcscpy(ctx.m_strTempDir, decoy.c_str());
   ctx.RemoveTempFiles();
   EXPECT_TRUE(Exists(decoy + L"\\keep.txt"));
@@ -51,13 +52,13 @@ TEST(Staging, StagesIntoAFreshTickFolderAndRemovesIt) {
   EXPECT_LE(tick - before, after - before);
 
   EXPECT_EQ(ListFolder(dir), (std::vector<std::wstring>{L"tovbox", L"tovbox.zip"}));
-  EXPECT_EQ(ReadFile(dir + L"\\tovbox.zip"), PayloadBytes());
+  EXPECT_EQ(ReadBytes(dir + L"\\tovbox.zip"), PayloadBytes());
   EXPECT_EQ(std::wstring(ctx.m_strUnpackDir), dir + L"\\tovbox");
   EXPECT_EQ(ListFolder(ctx.m_strUnpackDir),
             (std::vector<std::wstring>{L"UnInst.exe", L"tovelin.exe"}));
   for (const wchar_t* exe : {L"\\tovelin.exe", L"\\UnInst.exe"}) {
     std::wstring path = std::wstring(ctx.m_strUnpackDir) + exe;
-    EXPECT_EQ(ReadFile(path).substr(0, 2), "MZ") << exe;
+    EXPECT_EQ(ReadBytes(path).substr(0, 2), "MZ") << exe;
     // Unpacked from an archive made on Windows: read-only.
     EXPECT_TRUE(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY) << exe;
   }
@@ -74,12 +75,12 @@ TEST(Staging, StaleFoldersOfTheSameNameAreSkipped) {
     std::wstring d = temp + std::to_wstring(n);
     CreateDirectoryW(d.c_str(), nullptr);
     CreateDirectoryW((d + L"\\tovbox").c_str(), nullptr);
-    WriteFile(d + L"\\tovbox\\tovelin.exe", "stale");
+    WriteBytes(d + L"\\tovbox\\tovelin.exe", "stale");
     SetFileAttributesW((d + L"\\tovbox\\tovelin.exe").c_str(), FILE_ATTRIBUTE_READONLY);
     return d;
   };
   const std::wstring d1 = stale(1000);
-  ASSERT_TRUE(WriteFile(temp + L"1001", "a file of that name"));
+  ASSERT_TRUE(WriteBytes(temp + L"1001", "a file of that name"));
 
   wchar_t out[MAX_PATH];
   ASSERT_TRUE(tov::CreateFreshNumberedFolder(temp.c_str(), 1000, out));
@@ -101,7 +102,7 @@ TEST(Staging, StaleFoldersOfTheSameNameAreSkipped) {
   ctx.PrepareFiles();
   std::wstring dir = ctx.m_strTempDir;
   EXPECT_EQ(std::find(taken.begin(), taken.end(), dir), taken.end()) << dir.c_str();
-  EXPECT_EQ(ReadFile(std::wstring(ctx.m_strUnpackDir) + L"\\tovelin.exe").substr(0, 2), "MZ");
+  EXPECT_EQ(ReadBytes(std::wstring(ctx.m_strUnpackDir) + L"\\tovelin.exe").substr(0, 2), "MZ");
   ctx.RemoveTempFiles();
 
   for (const auto& d : taken) RemoveTree(d);
@@ -113,7 +114,7 @@ TEST(Staging, StaleFoldersOfTheSameNameAreSkipped) {
 
 // Without a usable temporary folder nothing is staged, and the folder fields
 // stay empty (closing then removes nothing: an empty name is never deleted,
-// since "\\*.*" would list the drive root).
+// since "\*.*" would list the drive root).
 TEST(Staging, NoTemporaryFolderStagesNothingAndRemovesNothing) {
   const std::wstring missing = L"C:\\no such temp\\deeper";
   wchar_t oldTmp[MAX_PATH] = L"", oldTemp[MAX_PATH] = L"";

@@ -1,180 +1,93 @@
 #include "TestUtil.h"
 
-#include <psapi.h>
 #include <shlobj.h>
-
-#include <algorithm>
+#include <shlwapi.h>
 
 namespace tovtest {
+
+ScratchDir::ScratchDir(const wchar_t* tag) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  static int serial = 0;
+  m_path = std::wstring(temp) + L"tovtest-" + tag + L"-" + std::to_wstring(GetCurrentProcessId()) +
+           L"-" + std::to_wstring(++serial);
+  RemoveTree(m_path);
+  CreateDirectoryW(m_path.c_str(), nullptr);
+}
+
+ScratchDir::~ScratchDir() { RemoveTree(m_path); }
+
+bool WriteBytes(const std::wstring& path, const std::string& bytes) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD n = 0;
+  bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) &&
+            n == bytes.size();
+  CloseHandle(h);
+  return ok;
+}
+
+std::string ReadBytes(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  std::string out;
+  char buf[4096];
+  DWORD n;
+  while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0) out.append(buf, n);
+  CloseHandle(h);
+  return out;
+}
 
 bool Exists(const std::wstring& path) {
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool IsDir(const std::wstring& path) {
-  DWORD a = GetFileAttributesW(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+std::wstring Folder(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
+
+std::wstring ModuleDir() {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  return Folder(self);
 }
 
-std::string ReadFile(const std::wstring& path) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return {};
-  std::string data;
-  char buf[65536];
-  DWORD got = 0;
-  while (::ReadFile(h, buf, sizeof buf, &got, nullptr) && got) data.append(buf, got);
-  CloseHandle(h);
-  return data;
+std::wstring ProbeExe() { return ModuleDir() + L"\\tov_probe.exe"; }
+
+bool PlaceProbe(const std::wstring& path) {
+  std::wstring dir = Folder(path);
+  SHCreateDirectoryExW(nullptr, dir.c_str(), nullptr);
+  return CopyFileW(ProbeExe().c_str(), path.c_str(), FALSE) != 0;
 }
 
-bool WriteFile(const std::wstring& path, const std::string& data) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD put = 0;
-  bool ok = ::WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &put, nullptr) &&
-            put == data.size();
-  CloseHandle(h);
-  return ok;
-}
-
-std::vector<std::wstring> ListFolder(const std::wstring& folder) {
-  std::vector<std::wstring> names;
-  WIN32_FIND_DATAW fd;
-  HANDLE f = FindFirstFileW((folder + L"\\*").c_str(), &fd);
-  if (f == INVALID_HANDLE_VALUE) return names;
-  do {
-    std::wstring n = fd.cFileName;
-    if (n != L"." && n != L"..") names.push_back(n);
-  } while (FindNextFileW(f, &fd));
-  FindClose(f);
-  std::sort(names.begin(), names.end());
-  return names;
+bool WaitForFile(const std::wstring& path, DWORD ms) {
+  for (DWORD waited = 0; waited <= ms; waited += 20) {
+    if (Exists(path)) return true;
+    Sleep(20);
+  }
+  return false;
 }
 
 void RemoveTree(const std::wstring& path) {
-  DWORD a = GetFileAttributesW(path.c_str());
-  if (a == INVALID_FILE_ATTRIBUTES) return;
-  SetFileAttributesW(path.c_str(), a & FILE_ATTRIBUTE_DIRECTORY);
-  if (!(a & FILE_ATTRIBUTE_DIRECTORY)) {
-    DeleteFileW(path.c_str());
-    return;
+  WIN32_FIND_DATAW fd;
+  HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &fd);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      std::wstring name = fd.cFileName;
+      if (name == L"." || name == L"..") continue;
+      std::wstring child = path + L"\\" + name;
+      SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+          !(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        RemoveTree(child);
+      else if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveDirectoryW(child.c_str());
+      else
+        DeleteFileW(child.c_str());
+    } while (FindNextFileW(find, &fd));
+    FindClose(find);
   }
-  for (const std::wstring& n : ListFolder(path)) RemoveTree(path + L"\\" + n);
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   RemoveDirectoryW(path.c_str());
-}
-
-std::wstring TempPath() {
-  wchar_t buf[MAX_PATH];
-  DWORD n = GetTempPathW(MAX_PATH, buf);
-  return std::wstring(buf, n);
-}
-
-bool ReadValue(const wchar_t* key, const wchar_t* name, RegValue* out) {
-  HKEY k;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
-  DWORD type = 0, bytes = 0;
-  LONG rc = RegQueryValueExW(k, name, nullptr, &type, nullptr, &bytes);
-  if (rc == ERROR_SUCCESS) {
-    out->type = type;
-    out->data.resize(bytes);
-    rc = RegQueryValueExW(k, name, nullptr, &type, out->data.data(), &bytes);
-    out->data.resize(bytes);
-  }
-  RegCloseKey(k);
-  return rc == ERROR_SUCCESS;
-}
-
-std::map<std::wstring, RegValue> ReadKey(const wchar_t* key) {
-  std::map<std::wstring, RegValue> values;
-  HKEY k;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &k) != ERROR_SUCCESS) return values;
-  for (DWORD i = 0;; ++i) {
-    wchar_t name[16384];
-    DWORD nameLen = 16384, type = 0, bytes = 0;
-    if (RegEnumValueW(k, i, name, &nameLen, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS)
-      break;
-    RegValue v;
-    ReadValue(key, name, &v);
-    values[name] = v;
-  }
-  RegCloseKey(k);
-  return values;
-}
-
-bool KeyExists(const wchar_t* key) {
-  HKEY k;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
-  RegCloseKey(k);
-  return true;
-}
-
-void DeleteKey(const wchar_t* key) {
-  RegDeleteTreeW(HKEY_LOCAL_MACHINE, key);
-  RegDeleteKeyW(HKEY_LOCAL_MACHINE, key);
-}
-
-RegValue Sz(const std::wstring& text) {
-  RegValue v;
-  v.type = REG_SZ;
-  const BYTE* p = reinterpret_cast<const BYTE*>(text.c_str());
-  v.data.assign(p, p + (text.size() + 1) * sizeof(wchar_t));
-  return v;
-}
-
-Link LoadLink(const std::wstring& file) {
-  Link link;
-  IShellLinkW* sl = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                              reinterpret_cast<void**>(&sl))))
-    return link;
-  IPersistFile* pf = nullptr;
-  if (SUCCEEDED(sl->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&pf)))) {
-    if (SUCCEEDED(pf->Load(file.c_str(), STGM_READ))) {
-      wchar_t buf[MAX_PATH * 2] = L"";
-      link.loaded = true;
-      if (sl->GetPath(buf, MAX_PATH * 2, nullptr, SLGP_RAWPATH) == S_OK) link.path = buf;
-      buf[0] = 0;
-      if (SUCCEEDED(sl->GetWorkingDirectory(buf, MAX_PATH * 2))) link.workDir = buf;
-      buf[0] = 0;
-      if (SUCCEEDED(sl->GetArguments(buf, MAX_PATH * 2))) link.args = buf;
-    }
-    pf->Release();
-  }
-  sl->Release();
-  return link;
-}
-
-std::vector<DWORD> ProcessesOf(const std::wstring& exe) {
-  std::vector<DWORD> found;
-  DWORD ids[1024], bytes = 0;
-  if (!EnumProcesses(ids, sizeof ids, &bytes)) return found;
-  for (DWORD i = 0; i < bytes / sizeof(DWORD); ++i) {
-    if (ids[i] == GetCurrentProcessId()) continue;
-    HANDLE h = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, ids[i]);
-    if (!h) continue;
-    HMODULE first;
-    DWORD needed;
-    wchar_t path[MAX_PATH] = L"";
-    if (EnumProcessModules(h, &first, sizeof first, &needed) &&
-        GetModuleFileNameExW(h, first, path, MAX_PATH) &&
-        CompareStringOrdinal(path, -1, exe.c_str(), -1, TRUE) == CSTR_EQUAL)
-      found.push_back(ids[i]);
-    CloseHandle(h);
-  }
-  return found;
-}
-
-std::wstring DosPath(const char* unixPath) {
-  using Fn = wchar_t*(CDECL*)(const char*);
-  auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
-  if (!fn || !unixPath) return {};
-  wchar_t* p = fn(unixPath);
-  if (!p) return {};
-  std::wstring s = p;
-  HeapFree(GetProcessHeap(), 0, p);
-  return s;
 }
 
 }  // namespace tovtest

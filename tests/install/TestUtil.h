@@ -1,51 +1,35 @@
 #pragma once
-// Helpers shared by the install engine's tests: files, registry values,
-// shell links and processes of the test prefix, read back the way a user's
-// system would see them.
+// Helpers for the engine's tests under Wine: scratch folders, small files,
+// the probe program built beside the test programs.
 #include <windows.h>
 
-#include <map>
 #include <string>
-#include <vector>
 
 namespace tovtest {
 
+// A fresh, empty folder under %TEMP%, removed (best effort) on destruction.
+class ScratchDir {
+ public:
+  explicit ScratchDir(const wchar_t* tag = L"t");
+  ~ScratchDir();
+  const std::wstring& Path() const { return m_path; }
+  std::wstring operator/(const std::wstring& name) const { return m_path + L"\\" + name; }
+
+ private:
+  std::wstring m_path;
+};
+
+bool WriteBytes(const std::wstring& path, const std::string& bytes);
+std::string ReadBytes(const std::wstring& path);  // empty if unreadable
 bool Exists(const std::wstring& path);
-bool IsDir(const std::wstring& path);
-std::string ReadFile(const std::wstring& path);
-bool WriteFile(const std::wstring& path, const std::string& data);
-// Names in a folder, "." and ".." left out, sorted.
-std::vector<std::wstring> ListFolder(const std::wstring& folder);
-// Removes a tree, read-only entries included (no use of the engine's code).
+std::wstring Folder(const std::wstring& path);     // the path without its last component
+std::wstring ModuleDir();                          // folder of the running test program
+std::wstring ProbeExe();                           // tov_probe.exe beside the test program
+// Copies the probe program to `path` (creating the folder chain).
+bool PlaceProbe(const std::wstring& path);
+// Waits up to `ms` for the file to appear.
+bool WaitForFile(const std::wstring& path, DWORD ms);
+// Removes a folder tree without the code under test (read-only bits cleared).
 void RemoveTree(const std::wstring& path);
-std::wstring TempPath();  // GetTempPathW: ends in a backslash
-
-// One registry value under HKEY_LOCAL_MACHINE.
-struct RegValue {
-  DWORD type = 0;
-  std::vector<BYTE> data;
-  bool operator==(const RegValue& o) const { return type == o.type && data == o.data; }
-};
-bool ReadValue(const wchar_t* key, const wchar_t* name, RegValue* out);
-// All values of a key, by name; empty if the key is missing.
-std::map<std::wstring, RegValue> ReadKey(const wchar_t* key);
-bool KeyExists(const wchar_t* key);
-void DeleteKey(const wchar_t* key);
-// A REG_SZ value's data as the exact bytes SHSetValueW stores: text + NUL.
-RegValue Sz(const std::wstring& text);
-
-// A shell link read back through IShellLinkW (COM must be initialised).
-struct Link {
-  bool loaded = false;
-  std::wstring path, workDir, args;
-};
-Link LoadLink(const std::wstring& file);
-
-// Processes of this prefix whose first module is exactly `exe` (case
-// ignored), this process left out.
-std::vector<DWORD> ProcessesOf(const std::wstring& exe);
-
-// The Windows path of a Unix path (Wine only); empty if unknown.
-std::wstring DosPath(const char* unixPath);
 
 }  // namespace tovtest
