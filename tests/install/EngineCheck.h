@@ -32,6 +32,9 @@ RegValue Sz(const std::wstring& text);
 struct Link {
   bool loaded = false;
   std::wstring path, workDir, args;
+  bool operator==(const Link& o) const {
+    return loaded == o.loaded && path == o.path && workDir == o.workDir && args == o.args;
+  }
 };
 Link LoadLink(const std::wstring& file);
 
