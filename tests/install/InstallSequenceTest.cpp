@@ -98,41 +98,6 @@ void DismissErrorBox(BoxSeen* seen) {
   }
 }
 
-// --- the worker, started once; the first request posted at once -------------
-
-HWND g_notify = nullptr;
-HWND g_util = nullptr;
-LONG g_preparedAtFirstPost = -1;
-UINT g_firstReport = 0;
-std::wstring g_firstDir;
-struct Snapshot;
-Snapshot* g_first = nullptr;
-Snapshot* TakeFirstSnapshot(const std::wstring& dir);
-
-class WorkerEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    CoInitialize(nullptr);
-    SHDeleteKeyW(HKEY_LOCAL_MACHINE, tov::kAppPathKey);
-    Ctx().InitDefaultPaths();
-    g_notify = MakeNotifyWindow();
-    // As the installer does: start the worker, and a click may come at once.
-    tov::StartWorkerThread();
-    g_util = tov::GetUtilWindowHandle();
-    g_preparedAtFirstPost = Ctx().m_bPrepared;
-    if (g_util && g_notify) {
-      PostMessageW(g_util, tov::WM_START_INSTALL, reinterpret_cast<WPARAM>(g_notify), 0);
-      g_firstReport = WaitForReport();
-      g_firstDir = Ctx().m_strInstallDir;
-      g_first = TakeFirstSnapshot(g_firstDir);
-      tov::KillProcessesByPath((g_firstDir + L"\\tovelin.exe").c_str(), 5000);
-    }
-    printf("first request posted while staging still ran: %s\n",
-           g_preparedAtFirstPost == 0 ? "yes" : "no");
-  }
-};
-const auto* g_env = ::testing::AddGlobalTestEnvironment(new WorkerEnvironment);
-
 // --- what an install leaves ------------------------------------------------
 
 std::wstring MainOf(const std::wstring& dir) { return dir + L"\\tovelin.exe"; }
@@ -226,7 +191,38 @@ void ExpectNothingInstalled(const std::wstring& dir, const std::vector<std::wstr
   EXPECT_TRUE(ProcessesOf(MainOf(dir)).empty());
 }
 
-Snapshot* TakeFirstSnapshot(const std::wstring& dir) { return new Snapshot(TakeSnapshot(dir)); }
+// --- the worker, started once; the first request posted at once -------------
+
+HWND g_notify = nullptr;
+HWND g_util = nullptr;
+LONG g_preparedAtFirstPost = -1;
+UINT g_firstReport = 0;
+std::wstring g_firstDir;
+Snapshot g_first;  // what the first install left
+
+class WorkerEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    SHDeleteKeyW(HKEY_LOCAL_MACHINE, tov::kAppPathKey);
+    Ctx().InitDefaultPaths();
+    g_notify = MakeNotifyWindow();
+    // As the installer does: start the worker, and a click may come at once.
+    tov::StartWorkerThread();
+    g_util = tov::GetUtilWindowHandle();
+    g_preparedAtFirstPost = Ctx().m_bPrepared;
+    if (g_util && g_notify) {
+      PostMessageW(g_util, tov::WM_START_INSTALL, reinterpret_cast<WPARAM>(g_notify), 0);
+      g_firstReport = WaitForReport();
+      g_firstDir = Ctx().m_strInstallDir;
+      g_first = TakeSnapshot(g_firstDir);
+      EndProduct(g_firstDir);
+    }
+    printf("first request posted while staging still ran: %s\n",
+           g_preparedAtFirstPost == 0 ? "yes" : "no");
+  }
+};
+const auto* g_env = ::testing::AddGlobalTestEnvironment(new WorkerEnvironment);
 
 // --- fixture --------------------------------------------------------------
 
@@ -272,11 +268,10 @@ TEST_F(InstallSequence, RequestRightAfterTheStartRunsAfterStaging) {
   EXPECT_EQ(ListFolder(Ctx().m_strUnpackDir),
             (std::vector<std::wstring>{L"UnInst.exe", L"tovelin.exe"}));
   EXPECT_EQ(g_firstReport, tov::WM_INSTALL_FINISHED);
-  ASSERT_TRUE(g_first);
   wchar_t appData[MAX_PATH] = L"";
   SHGetSpecialFolderPathW(nullptr, appData, CSIDL_APPDATA, FALSE);
   EXPECT_EQ(g_firstDir, std::wstring(appData) + L"\\Tovelin");
-  ExpectInstalled(*g_first, g_firstDir);
+  ExpectInstalled(g_first, g_firstDir);
 }
 
 TEST_F(InstallSequence, OtherMessagesGetTheDefaultAnswer) {
