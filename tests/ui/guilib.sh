@@ -7,7 +7,8 @@ EXE=$TOV_BUILD_DIR/app/TovelinSetup.exe
 PROBE=$TOV_BUILD_DIR/tests/ui/uiprobe.exe
 SHOT=${TMPDIR:-/tmp}/tovshot.$$.png
 FAILED=0
-trap 'rm -f "$SHOT"' EXIT
+CLEANUP=:  # scripts add their own clean-up here
+trap 'rm -f "$SHOT"; eval "$CLEANUP"' EXIT
 
 # Re-runs the calling script in a fresh copy of the template prefix.
 in_fresh_prefix() {

@@ -17,6 +17,7 @@ AWAY="20 240"          # plain field, away from both buttons
 
 start_installer
 wait_window || finish
+move_to $AWAY  # the pointer may rest where an earlier test left it
 
 note "position, size and shape"
 # Centred on the work area (the whole screen here: no panels).
