@@ -9,7 +9,8 @@ void CInstanceMutex::Acquire(const wchar_t* name) {
   // Found even while hidden (the other installer is installing).
   HWND other = FindWindowW(nullptr, name);
   if (!other) return;  // not up yet: this process counts as the only one
-  if (IsIconic(other)) ShowWindow(other, SW_SHOW);
+  // SW_SHOW would leave a minimised window minimised: bring it back.
+  if (IsIconic(other)) ShowWindow(other, SW_RESTORE);
   SetForegroundWindow(other);
   BringWindowToTop(other);
   m_bFound = true;
