@@ -1,0 +1,25 @@
+#include "InstanceMutex.h"
+
+namespace tov {
+
+void CInstanceMutex::Acquire(const wchar_t* name) {
+  m_bFound = false;
+  m_hMutex = CreateMutexW(nullptr, TRUE, name);
+  if (GetLastError() != ERROR_ALREADY_EXISTS) return;
+  // Found even while hidden (the other installer is installing).
+  HWND other = FindWindowW(nullptr, name);
+  if (!other) return;  // not up yet: this process counts as the only one
+  // SW_SHOW would leave a minimised window minimised: bring it back.
+  if (IsIconic(other)) ShowWindow(other, SW_RESTORE);
+  SetForegroundWindow(other);
+  BringWindowToTop(other);
+  m_bFound = true;
+}
+
+void CInstanceMutex::Release() {
+  if (m_hMutex) CloseHandle(m_hMutex);
+  m_hMutex = nullptr;
+  m_bFound = false;
+}
+
+}  // namespace tov

@@ -1,0 +1,41 @@
+#!/bin/sh
+# No DLL planted beside the installer is loaded, even with Wine told to
+# prefer native DLLs: the installer loads GDI+ and MSIMG32 from the system
+# folder only. The control run shows that a program searching the default
+# way would have loaded them.
+#   planted_dll.sh PLANTED_DLL NAIVE_LOADER
+. "$TOV_SOURCE_DIR/tests/ui/guilib.sh"
+in_fresh_prefix "$@"
+PLANTED=$1
+LOADER=$2
+
+DIR=$(mktemp -d "${TMPDIR:-/tmp}/tovplant.XXXXXX")
+CLEANUP='rm -rf "$DIR"'
+NAMES="gdiplus msimg32"
+for n in $NAMES; do cp "$PLANTED" "$DIR/$n.dll"; done
+cp "$EXE" "$LOADER" "$DIR/"
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;gdiplus,msimg32=n,b"
+
+note "control: the default search finds the planted DLLs"
+wine "$DIR/$(basename "$LOADER")" gdiplus.dll msimg32.dll >/dev/null 2>&1
+for n in $NAMES; do
+  [ -f "$DIR/$n.dll.loaded" ] || fail "control: planted $n.dll was not loaded; the check below proves nothing"
+  rm -f "$DIR/$n.dll.loaded"
+done
+
+note "the installer"
+start_installer "$DIR/TovelinSetup.exe"
+wait_window || finish
+FIELD="91 111 210"
+move_to 20 240
+# Skin drawn: GDI+ decoded it and AlphaBlend drew it, from the system folder.
+expect_px "background" 20 240 $FIELD
+expect_px "install button" 197 203 $(over_white "$FIELD" 38)
+move_to 494 11
+xdotool click 1
+wait_exit
+[ "$RC" = 255 ] || fail "exit code $RC, not -1"
+for n in $NAMES; do
+  [ -f "$DIR/$n.dll.loaded" ] && fail "the installer loaded the planted $n.dll"
+done
+finish

@@ -1,0 +1,3 @@
+#pragma once
+#define IDD_TEST_DIALOG 300
+#define IDC_TEST_BUTTON 301

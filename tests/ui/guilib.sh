@@ -1,0 +1,165 @@
+# Sourced by the GUI test scripts: drives the real TovelinSetup.exe under
+# Wine on the test display and reads the screen. Coordinates given to the
+# helpers are in the installer window's client pixels unless they say
+# otherwise. Every wait polls quickly and gives up after a bound.
+TITLE='Tovelin 安装'
+EXE=$TOV_BUILD_DIR/app/TovelinSetup.exe
+PROBE=$TOV_BUILD_DIR/tests/ui/uiprobe.exe
+SHOT=${TMPDIR:-/tmp}/tovshot.$$.png
+FAILED=0
+CLEANUP=:  # scripts add their own clean-up here
+trap 'rm -f "$SHOT"; eval "$CLEANUP"' EXIT
+
+# Re-runs the calling script in a fresh copy of the template prefix.
+in_fresh_prefix() {
+  if [ -z "$TOV_IN_FRESH_PREFIX" ]; then
+    TOV_IN_FRESH_PREFIX=1 exec "$TOV_SOURCE_DIR/tools/in-fresh-prefix.sh" sh "$0" "$@"
+  fi
+}
+
+fail() { echo "FAIL: $*" >&2; FAILED=1; }
+note() { echo "-- $*"; }
+finish() {
+  [ "$FAILED" = 0 ] && echo "PASS" && exit 0
+  exit 1
+}
+
+# The prefix's temporary folder (the installer stages below it).
+temp_dir() { echo "$WINEPREFIX/drive_c/users/$(id -un)/Temp"; }
+roaming_dir() { echo "$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming"; }
+
+# start_installer [EXE]: starts it in the background; INST_PID is the wine
+# process, whose exit code wait_exit collects.
+start_installer() {
+  wine "${1:-$EXE}" >/dev/null 2>&1 &
+  INST_PID=$!
+}
+
+# find_window: WID of the visible installer window, or nothing.
+find_window() { xdotool search --onlyvisible --name "^$TITLE\$" 2>/dev/null | head -1; }
+
+# wait_window [seconds]: waits for the installer window and sets WID, its
+# outer geometry WX WY WW WH and its client origin CX CY.
+wait_window() {
+  i=0
+  n=$(( ${1:-30} * 20 ))
+  WID=
+  while [ $i -lt $n ]; do
+    WID=$(find_window)
+    [ -n "$WID" ] && break
+    sleep 0.05
+    i=$((i + 1))
+  done
+  [ -n "$WID" ] || { fail "no installer window"; return 1; }
+  read_geometry
+}
+
+read_geometry() {
+  info=$(xwininfo -id "$WID")
+  WX=$(echo "$info" | sed -n 's/.*Absolute upper-left X: *//p')
+  WY=$(echo "$info" | sed -n 's/.*Absolute upper-left Y: *//p')
+  WW=$(echo "$info" | sed -n 's/.*Width: *//p')
+  WH=$(echo "$info" | sed -n 's/.*Height: *//p')
+  # The border is the same on all sides.
+  CX=$((WX + (WW - 509) / 2))
+  CY=$((WY + (WH - 260) / 2))
+}
+
+# wait_gone [seconds]: waits until no visible installer window is left.
+wait_gone() {
+  i=0
+  n=$(( ${1:-10} * 20 ))
+  while [ $i -lt $n ]; do
+    [ -z "$(find_window)" ] && return 0
+    sleep 0.05
+    i=$((i + 1))
+  done
+  return 1
+}
+
+# wait_exit [seconds]: waits for the installer process; sets RC.
+wait_exit() {
+  i=0
+  n=$(( ${1:-30} * 20 ))
+  while kill -0 "$INST_PID" 2>/dev/null && [ $i -lt $n ]; do
+    sleep 0.05
+    i=$((i + 1))
+  done
+  if kill -0 "$INST_PID" 2>/dev/null; then
+    fail "the installer did not end"
+    RC=none
+    return 1
+  fi
+  wait "$INST_PID"
+  RC=$?
+}
+
+# The screen as it is now; px X Y prints "R G B" of a screen pixel of it.
+shot() { import -window root "$SHOT"; }
+px() {
+  convert "$SHOT" -format "%[fx:int(255*p{$1,$2}.r+.5)] %[fx:int(255*p{$1,$2}.g+.5)] %[fx:int(255*p{$1,$2}.b+.5)]" info:
+}
+
+# near "R G B" R G B [tolerance]: whether the colours differ by at most the
+# tolerance (default 2) in every channel.
+near() {
+  echo "$1 $2 $3 $4 ${5:-2}" |
+    awk '{ for (i = 1; i <= 3; i++) { d = $i - $(i + 3); if (d < 0) d = -d; if (d > $7) exit 1 } }'
+}
+
+# expect_px WHAT X Y R G B [tolerance]: waits (up to 5 s) until the client
+# pixel X Y shows the colour; fails with WHAT otherwise.
+expect_px() {
+  what=$1; x=$(( CX + $2 )); y=$(( CY + $3 )); want="$4 $5 $6"; tol=${7:-2}
+  i=0
+  while :; do
+    shot
+    got=$(px $x $y)
+    near "$got" $want $tol && return 0
+    i=$((i + 1))
+    [ $i -ge 50 ] && break
+    sleep 0.1
+  done
+  fail "$what: pixel ($2,$3) is ($got), expected ($want)"
+  return 1
+}
+
+# client_px X Y: the colour of a client pixel in the last screenshot.
+client_px() { px $(( CX + $1 )) $(( CY + $2 )); }
+
+# Blends white at alpha A (of 255) over "R G B": the colour a translucent
+# white skin pixel must show over it.
+over_white() {
+  set -- $1 $2 $3 $4
+  echo "$(( ($1 * (255 - $4) + 255 * $4 + 127) / 255 )) $(( ($2 * (255 - $4) + 255 * $4 + 127) / 255 )) $(( ($3 * (255 - $4) + 255 * $4 + 127) / 255 ))"
+}
+
+# Moves the pointer to a client point.
+move_to() { xdotool mousemove $(( CX + $1 )) $(( CY + $2 )); }
+
+# crop NAME X Y W H: saves a client rectangle of the last screenshot.
+crop() { convert "$SHOT" -crop "$4x$5+$(( CX + $2 ))+$(( CY + $3 ))" +repage "$1"; }
+# same A B: whether two images are identical pixel for pixel.
+same() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
+
+probe() { wine "$PROBE" "$@" 2>/dev/null | tr -d '\r'; }
+
+# Waits for the staging of the running installer to have finished: both
+# programs unpacked under the temporary folder.
+wait_staged() {
+  i=0
+  while [ $i -lt 600 ]; do
+    if ls "$(temp_dir)"/*/tovbox/UnInst.exe >/dev/null 2>&1 &&
+       ls "$(temp_dir)"/*/tovbox/tovelin.exe >/dev/null 2>&1; then
+      # The files are written; the staged flag follows right after.
+      sleep 0.5
+      return 0
+    fi
+    sleep 0.05
+    i=$((i + 1))
+  done
+  fail "staging did not finish"
+  return 1
+}
+
+staging_folders() { ls -d "$(temp_dir)"/*/ 2>/dev/null | wc -l; }

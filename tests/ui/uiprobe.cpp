@@ -1,0 +1,107 @@
+// Looks at the installer's windows from outside, for the GUI test scripts:
+// what X screenshots cannot tell (tooltip texts, keyboard focus, message box
+// texts, the foreground window). Prints UTF-8 lines.
+//   uiprobe tooltips            texts of the visible tooltip windows
+//   uiprobe focus TITLE         control id that has the focus in TITLE's thread
+//   uiprobe texts TITLE         texts of the children of the window TITLE
+//   uiprobe foreground          text of the foreground window
+//   uiprobe count TITLE         windows titled TITLE: "<all> <visible>"
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+void Print(const std::wstring& line) {
+  std::wstring text = line + L"\n";
+  int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr,
+                              0, nullptr, nullptr);
+  std::string out(n, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], n,
+                      nullptr, nullptr);
+  DWORD written;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), out.data(), n, &written, nullptr);
+}
+
+// WM_GETTEXT, which the system carries across processes.
+std::wstring TextOf(HWND h) {
+  wchar_t buf[512] = L"";
+  DWORD_PTR unused;
+  SendMessageTimeoutW(h, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 2000,
+                      &unused);
+  return buf;
+}
+
+std::wstring ClassOf(HWND h) {
+  wchar_t buf[128] = L"";
+  GetClassNameW(h, buf, 128);
+  return buf;
+}
+
+BOOL CALLBACK PrintTooltips(HWND h, LPARAM) {
+  if (IsWindowVisible(h) && lstrcmpiW(ClassOf(h).c_str(), L"tooltips_class32") == 0)
+    Print(TextOf(h));
+  return TRUE;
+}
+
+BOOL CALLBACK PrintChildText(HWND h, LPARAM) {
+  std::wstring t = TextOf(h);
+  if (!t.empty()) Print(t);
+  return TRUE;
+}
+
+struct Count {
+  const wchar_t* title;
+  int all = 0, visible = 0;
+};
+BOOL CALLBACK CountTitled(HWND h, LPARAM lp) {
+  auto* c = reinterpret_cast<Count*>(lp);
+  wchar_t buf[256] = L"";
+  GetWindowTextW(h, buf, 256);
+  if (lstrcmpW(buf, c->title) == 0) {
+    ++c->all;
+    if (IsWindowVisible(h)) ++c->visible;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 2) return 2;
+  std::wstring cmd = argv[1];
+  if (cmd == L"tooltips") {
+    EnumWindows(PrintTooltips, 0);
+    return 0;
+  }
+  if (cmd == L"foreground") {
+    HWND h = GetForegroundWindow();
+    Print(h ? TextOf(h) : L"");
+    return 0;
+  }
+  if (argc < 3) return 2;
+  if (cmd == L"count") {
+    Count c;
+    c.title = argv[2];
+    EnumWindows(CountTitled, reinterpret_cast<LPARAM>(&c));
+    Print(std::to_wstring(c.all) + L" " + std::to_wstring(c.visible));
+    return 0;
+  }
+  HWND w = FindWindowW(nullptr, argv[2]);
+  if (!w) return 1;
+  if (cmd == L"focus") {
+    GUITHREADINFO gti = {};
+    gti.cbSize = sizeof gti;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(w, nullptr), &gti) || !gti.hwndFocus) {
+      Print(L"none");
+      return 0;
+    }
+    Print(std::to_wstring(GetDlgCtrlID(gti.hwndFocus)));
+    return 0;
+  }
+  if (cmd == L"texts") {
+    EnumChildWindows(w, PrintChildText, 0);
+    return 0;
+  }
+  return 2;
+}

@@ -1,0 +1,156 @@
+#!/bin/sh
+# The installer window on screen: where it appears, its shape and colours,
+# the two image buttons (normal, hot, pressed, tooltips, repeated hovering,
+# pressing and dragging out), the keyboard (Tab, Esc, Enter) and dragging
+# the window by its background. Ends with the close button.
+. "$TOV_SOURCE_DIR/tests/ui/guilib.sh"
+in_fresh_prefix "$@"
+
+FIELD="91 111 210"   # the background's blue field
+FRAME="65 70 93"     # the background's one-pixel frame
+# The install button at (193,185), 122 x 37; the close button at (482,1), 26 x 22.
+INST_FILL="197 203"    # inside the install button, left of the caption
+INST_EDGE="193 203"    # its left border column
+CLOSE_FIELD="484 3"    # the close button's background
+CLOSE_CROSS="494 11"   # the middle of its cross
+AWAY="20 240"          # plain field, away from both buttons
+
+start_installer
+wait_window || finish
+move_to $AWAY  # the pointer may rest where an earlier test left it
+
+note "position, size and shape"
+# Centred on the work area (the whole screen here: no panels).
+SW=$(xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*\)x\([0-9]*\).*/\1/p')
+SH=$(xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*\)x\([0-9]*\).*/\2/p')
+[ "$WX" -eq $(( SW / 2 - WW / 2 )) ] && [ "$WY" -eq $(( SH / 2 - WH / 2 )) ] ||
+  fail "window at $WX,$WY (${WW}x$WH), not centred on ${SW}x$SH"
+expect_px "background field" $AWAY $FIELD 0
+shot
+# The client area is 509 x 260: the skin's frame lies on its four edges and
+# the window border just outside them.
+for p in "0 130" "508 130" "250 0" "250 259"; do
+  near "$(client_px $p)" $FRAME 0 || fail "frame colour not at client ($p): $(client_px $p)"
+done
+for p in "-1 130" "509 130" "250 -1" "250 260"; do
+  near "$(client_px $p)" $FRAME 0 && fail "client area larger than 509x260 (frame at $p)"
+done
+near "$(client_px 150 90)" 255 255 255 0 || fail "logo not white at (150,90): $(client_px 150 90)"
+# Corners cut by the region: the outermost corner pixels show the screen
+# beneath (the same as beside the window).
+ROOT=$(px $((WX - 3)) $((WY - 3)))
+for c in "$WX $WY" "$((WX + WW - 1)) $WY" "$WX $((WY + WH - 1))" "$((WX + WW - 1)) $((WY + WH - 1))"; do
+  [ "$(px $c)" = "$ROOT" ] || fail "corner $c not cut: $(px $c)"
+done
+[ "$(px $WX $((WY + 130)))" = "$ROOT" ] && fail "left edge cut away too"
+
+note "button images"
+# White at alpha 38 (normal fill), 70 (hot fill) and 89 (border) over the field.
+N_FILL=$(over_white "$FIELD" 38)
+H_FILL=$(over_white "$FIELD" 70)
+EDGE=$(over_white "$FIELD" 89)
+expect_px "install normal fill" $INST_FILL $N_FILL
+expect_px "install normal border" $INST_EDGE $EDGE
+expect_px "close normal cross" $CLOSE_CROSS 223 223 223 3
+expect_px "close normal background" $CLOSE_FIELD $FIELD
+
+move_to $INST_FILL
+expect_px "install hot fill" $INST_FILL $H_FILL
+expect_px "install hot border" $INST_EDGE $EDGE
+shot; crop /tmp/tov-hot1.$$.png 193 185 122 37
+# The tooltip shows after a moment.
+i=0
+while [ $i -lt 40 ] && ! probe tooltips | grep -qx '立即安装'; do sleep 0.1; i=$((i + 1)); done
+probe tooltips | grep -qx '立即安装' || fail "no tooltip 立即安装 over the install button"
+
+move_to $AWAY
+expect_px "install normal again" $INST_FILL $N_FILL
+shot; crop /tmp/tov-normal1.$$.png 193 185 122 37
+
+note "ten hover cycles"
+n=0
+while [ $n -lt 10 ]; do
+  move_to $INST_FILL
+  expect_px "hot, cycle $n" $INST_FILL $H_FILL 8
+  move_to $AWAY
+  expect_px "normal, cycle $n" $INST_FILL $N_FILL 8
+  n=$((n + 1))
+done
+shot; crop /tmp/tov-normal10.$$.png 193 185 122 37
+same /tmp/tov-normal1.$$.png /tmp/tov-normal10.$$.png || fail "normal image changed after ten hovers"
+move_to $INST_FILL
+expect_px "hot after ten cycles" $INST_FILL $H_FILL
+shot; crop /tmp/tov-hot10.$$.png 193 185 122 37
+same /tmp/tov-hot1.$$.png /tmp/tov-hot10.$$.png || fail "hot image changed after ten hovers"
+rm -f /tmp/tov-*.$$.png
+
+note "pressing and dragging out"
+xdotool mousedown 1
+expect_px "install pressed: no border" $INST_EDGE $N_FILL
+expect_px "install pressed fill" $INST_FILL $N_FILL
+move_to $AWAY
+expect_px "dragged out: normal border" $INST_EDGE $EDGE
+expect_px "dragged out: normal fill" $INST_FILL $N_FILL
+move_to $INST_FILL
+expect_px "dragged back: pressed" $INST_EDGE $N_FILL
+move_to $AWAY
+expect_px "dragged out again" $INST_EDGE $EDGE
+xdotool mouseup 1
+sleep 1
+[ -n "$(find_window)" ] && kill -0 $INST_PID 2>/dev/null || fail "releasing outside the button did something"
+
+note "close button"
+move_to $CLOSE_CROSS
+expect_px "close hot cross" $CLOSE_CROSS 255 255 255 3
+expect_px "close hot background" $CLOSE_FIELD $FIELD
+i=0
+while [ $i -lt 40 ] && ! probe tooltips | grep -qx '关闭'; do sleep 0.1; i=$((i + 1)); done
+probe tooltips | grep -qx '关闭' || fail "no tooltip 关闭 over the close button"
+xdotool mousedown 1
+expect_px "close pressed background" $CLOSE_FIELD 255 87 87
+move_to $AWAY
+expect_px "close dragged out" $CLOSE_FIELD $FIELD
+expect_px "close dragged out cross" $CLOSE_CROSS 223 223 223 3
+xdotool mouseup 1
+
+note "keyboard"
+xdotool windowactivate --sync "$WID" 2>/dev/null || xdotool windowfocus "$WID"
+[ "$(probe focus "$TITLE")" = 1000 ] || fail "focus not on the install button at start: $(probe focus "$TITLE")"
+xdotool key Tab
+i=0; while [ $i -lt 30 ] && [ "$(probe focus "$TITLE")" != 1001 ]; do sleep 0.1; i=$((i + 1)); done
+[ "$(probe focus "$TITLE")" = 1001 ] || fail "Tab did not move the focus to the close button"
+xdotool key Tab
+i=0; while [ $i -lt 30 ] && [ "$(probe focus "$TITLE")" != 1000 ]; do sleep 0.1; i=$((i + 1)); done
+[ "$(probe focus "$TITLE")" = 1000 ] || fail "Tab did not move the focus back to the install button"
+shot; crop /tmp/tov-before.$$.png 0 0 509 260
+xdotool key Escape Return space
+sleep 1
+[ -n "$(find_window)" ] && kill -0 $INST_PID 2>/dev/null || fail "Esc/Enter/space ended or hid the window"
+read_geometry; shot; crop /tmp/tov-after.$$.png 0 0 509 260
+same /tmp/tov-before.$$.png /tmp/tov-after.$$.png || fail "Esc/Enter/space changed the window"
+rm -f /tmp/tov-before.$$.png /tmp/tov-after.$$.png
+
+note "dragging the background"
+OX=$WX; OY=$WY
+move_to $AWAY
+xdotool mousedown 1
+xdotool mousemove_relative -- 40 25
+sleep 0.3
+xdotool mousemove_relative -- 20 10
+sleep 0.3
+xdotool mouseup 1
+i=0
+while [ $i -lt 40 ]; do
+  read_geometry
+  [ "$WX" -eq $((OX + 60)) ] && [ "$WY" -eq $((OY + 35)) ] && break
+  sleep 0.1; i=$((i + 1))
+done
+[ "$WX" -eq $((OX + 60)) ] && [ "$WY" -eq $((OY + 35)) ] ||
+  fail "dragging the background moved the window from $OX,$OY to $WX,$WY, not by 60,35"
+
+note "close"
+move_to $CLOSE_CROSS
+xdotool click 1
+wait_exit
+[ "$RC" = 255 ] || fail "exit code $RC after close, not -1"
+finish

@@ -1,0 +1,88 @@
+#pragma once
+// An image button made from an existing push-button control: it takes over
+// the control's window procedure and draws one image of an image list by
+// state (normal, pressed, hot, disabled), optional 3-D edges and the
+// caption. In hover mode it follows the cursor, handles the left mouse
+// button itself and tells its parent of a click with WM_COMMAND/BN_CLICKED.
+// UI thread only.
+#include <windows.h>
+#include <commctrl.h>
+
+#include "Window.h"
+
+namespace tov {
+
+class CBitmapButtonEx : public CWindowImplBase {
+ public:
+  // Style bits (SetSkinStyle).
+  enum : DWORD {
+    BBX_HOVER = 0x01,          // hot image follows the cursor; the button clicks itself
+    BBX_3D_THIN = 0x02,        // thin 3-D edges (before BBX_3D_THICK)
+    BBX_3D_THICK = 0x04,       // thick 3-D edges
+    BBX_AUTOSIZE = 0x08,       // fit the client area to one image
+    BBX_SHARED_IMAGES = 0x10,  // do not destroy the image list
+    BBX_AUTOREPEAT = 0x20,     // repeat the click while the left button is held
+  };
+  // Image slots (SetStateImages).
+  enum { IMG_NORMAL, IMG_PRESSED, IMG_HOT, IMG_DISABLED, IMG_COUNT };
+  enum : UINT_PTR { TIMER_REPEAT_DELAY = 1000, TIMER_REPEAT = 1001 };
+
+  CBitmapButtonEx() : m_isHot(0), m_hasFocus(0), m_isPressed(0) {}
+  ~CBitmapButtonEx() override;
+
+  // Takes over the control and prepares it (owner-draw style, tooltip
+  // window). False when its procedure cannot be replaced; the control then
+  // keeps its own behaviour.
+  bool AttachToControl(HWND hWnd);
+
+  void SetSkinStyle(DWORD style) { m_skinStyle = style; }
+  // Stores the list and returns the previous one (which the caller then
+  // owns). Fits the window to one image with BBX_AUTOSIZE.
+  HIMAGELIST SetImageStrip(HIMAGELIST images);
+  // Image indices per slot; -1 for none (the normal image is shown).
+  void SetStateImages(int normal, int pressed, int hot, int disabled);
+  // Copies the text (null: no tooltip). False when the copy cannot be had.
+  bool SetTooltip(const wchar_t* text);
+
+  void PaintButton(HDC dc);
+  void FitToImage();
+
+  bool ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                            LRESULT& result) override;
+
+ private:
+  friend struct CBitmapButtonMap;
+
+  void Prepare();
+  void RegisterTool();
+  void Redraw();
+  void SendClick();
+  void DrawParentBackground(HDC dc);
+  bool HasCapture() const { return GetCapture() == m_hWnd; }
+  bool IsHover() const { return (m_skinStyle & BBX_HOVER) != 0; }
+
+  LRESULT OnCreate(bool& handled);
+  LRESULT OnDestroy(bool& handled);
+  LRESULT OnMouseRelay(UINT msg, WPARAM wParam, LPARAM lParam, bool& handled);
+  LRESULT OnPaint(HDC dc);
+  LRESULT OnFocus(bool focused, bool& handled);
+  LRESULT OnLButtonDown(WPARAM wParam, LPARAM lParam);
+  LRESULT OnLButtonDblClk(WPARAM wParam, LPARAM lParam);
+  LRESULT OnLButtonUp(WPARAM wParam, LPARAM lParam);
+  LRESULT OnCaptureChanged(bool& handled);
+  LRESULT OnMouseMove(POINT pt, bool& handled);
+  LRESULT OnMouseLeave();
+  LRESULT OnKey(bool down, UINT vk, bool& handled);
+  LRESULT OnTimer(UINT_PTR id);
+
+  DWORD m_skinStyle = BBX_AUTOSIZE;
+  HIMAGELIST m_images = nullptr;
+  int m_imageIndex[IMG_COUNT] = {-1, -1, -1, -1};
+  HWND m_tooltip = nullptr;
+  wchar_t* m_tooltipText = nullptr;
+  unsigned m_isHot : 1;      // the cursor is over the button (hover mode)
+  unsigned m_hasFocus : 1;   // the button has the keyboard focus
+  unsigned m_isPressed : 1;  // the button is shown pressed
+};
+
+}  // namespace tov

@@ -1,0 +1,96 @@
+#pragma once
+// The common part of the installer's dialogs, mixed into a dialog class T
+// (a CDialogImpl). Its map is offered each message before T's own entries;
+// both of its handlers let the message go on to T.
+#include <windows.h>
+
+#include "AppModule.h"
+#include "InstallerTitle.h"
+#include "MessageMap.h"
+#include "SkinResources.h"
+#include "resource.h"
+
+namespace tov {
+
+// The face of every skinned dialog: 509 x 260 client pixels, the size of
+// the background image.
+constexpr int kDialogClientCx = 509;
+constexpr int kDialogClientCy = 260;
+
+template <class T>
+class CDlgBase {
+ protected:
+  bool ProcessMixinMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    return DispatchMessageMap(*this, kBaseMap, msg, wParam, lParam, result);
+  }
+
+ private:
+  HWND Wnd() { return static_cast<T*>(this)->m_hWnd; }
+
+  // Title, client size, icons, centring on the work area, dialog font.
+  LRESULT OnInitDialogCommon(bool& handled) {
+    HWND h = Wnd();
+    SetWindowTextW(h, GetInstallerTitle());
+
+    RECT win, client;
+    GetWindowRect(h, &win);
+    GetClientRect(h, &client);
+    int cx = (win.right - win.left) - client.right + kDialogClientCx;
+    int cy = (win.bottom - win.top) - client.bottom + kDialogClientCy;
+    SetWindowPos(h, nullptr, 0, 0, cx, cy, SWP_NOZORDER | SWP_NOMOVE);
+
+    HINSTANCE inst = g_appModule.GetResourceInstance();
+    HANDLE big = LoadImageW(inst, MAKEINTRESOURCEW(IDI_INSTALLER), IMAGE_ICON,
+                            GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
+                            LR_DEFAULTCOLOR);
+    SendMessageW(h, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+    HANDLE small = LoadImageW(inst, MAKEINTRESOURCEW(IDI_INSTALLER), IMAGE_ICON,
+                              GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                              LR_DEFAULTCOLOR);
+    SendMessageW(h, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+
+    CenterOnWorkArea(h);
+    SendMessageW(h, WM_SETFONT,
+                 reinterpret_cast<WPARAM>(CSkinResources::GetInstance().m_hDialogFont), TRUE);
+    handled = false;
+    return 0;
+  }
+
+  static void CenterOnWorkArea(HWND h) {
+    HMONITOR monitor = MonitorFromWindow(h, MONITOR_DEFAULTTONEAREST);
+    MONITORINFO mi = {};
+    mi.cbSize = sizeof mi;
+    if (!monitor || !GetMonitorInfoW(monitor, &mi)) return;
+    RECT r;
+    GetWindowRect(h, &r);
+    const RECT& area = mi.rcWork;
+    int w = r.right - r.left, hgt = r.bottom - r.top;
+    int x = (area.left + area.right) / 2 - w / 2;
+    if (x + w > area.right) x = area.right - w;
+    if (x < area.left) x = area.left;
+    int y = (area.top + area.bottom) / 2 - hgt / 2;
+    if (y + hgt > area.bottom) y = area.bottom - hgt;
+    if (y < area.top) y = area.top;
+    SetWindowPos(h, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
+  // White under everything; the paint then covers it.
+  LRESULT OnEraseBkgndCommon(HDC dc, bool& handled) {
+    RECT r;
+    GetClientRect(Wnd(), &r);
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    handled = false;
+    return 0;
+  }
+
+  static constexpr CMsgEntry<CDlgBase> kBaseMap[] = {
+      MsgEntry<CDlgBase>(WM_INITDIALOG,
+                         [](CDlgBase& b, WPARAM, LPARAM, bool& h) { return b.OnInitDialogCommon(h); }),
+      MsgEntry<CDlgBase>(WM_ERASEBKGND,
+                         [](CDlgBase& b, WPARAM wp, LPARAM, bool& h) {
+                           return b.OnEraseBkgndCommon(reinterpret_cast<HDC>(wp), h);
+                         }),
+  };
+};
+
+}  // namespace tov

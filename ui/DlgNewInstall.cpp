@@ -1,0 +1,127 @@
+#include "DlgNewInstall.h"
+
+#include "InstallProgress.h"
+#include "Product.h"
+#include "Worker.h"
+
+namespace tov {
+
+namespace {
+// Button places in client pixels; the sizes are one image of each list.
+constexpr RECT kInstallPlace = {193, 185, 193 + 122, 185 + 37};
+constexpr RECT kClosePlace = {482, 1, 482 + 26, 1 + 22};
+// Rounded corners of the window's region.
+constexpr int kCornerEllipse = 6;
+}  // namespace
+
+// The dialog's own entries, after CDlgBase's (see ProcessWindowMessage).
+struct CDlgNewInstallMap {
+  using D = CDlgNewInstall;
+  static constexpr CMsgEntry<D> kMap[] = {
+      MsgEntry<D>(WM_INITDIALOG, [](D& d, WPARAM, LPARAM, bool&) { return d.OnInitDialog(); }),
+      MsgEntry<D>(WM_CLOSE,
+                  [](D& d, WPARAM, LPARAM, bool&) -> LRESULT {
+                    d.CloseDialog();
+                    return 0;
+                  }),
+      MsgEntry<D>(WM_ERASEBKGND, [](D&, WPARAM, LPARAM, bool&) -> LRESULT { return 1; }),
+      MsgEntry<D>(WM_NCHITTEST, [](D&, WPARAM, LPARAM, bool&) -> LRESULT { return HTCAPTION; }),
+      CommandEntry<D>(IDC_BTN_INSTALL, [](D& d, WPARAM, LPARAM, bool&) { return d.OnBtnInstall(); }),
+      CommandEntry<D>(IDC_BTN_CLOSE,
+                      [](D& d, WPARAM, LPARAM, bool&) -> LRESULT {
+                        d.CloseDialog();
+                        return 1;
+                      }),
+      MsgEntry<D>(WM_PAINT, [](D& d, WPARAM, LPARAM, bool&) { return d.OnPaint(); }),
+      // The image buttons ask for the face beneath them before they blend.
+      MsgEntry<D>(WM_PRINTCLIENT,
+                  [](D& d, WPARAM wp, LPARAM, bool&) { return d.OnPrintClient(reinterpret_cast<HDC>(wp)); }),
+      MsgEntry<D>(WM_INSTALL_FINISHED,
+                  [](D& d, WPARAM, LPARAM, bool&) -> LRESULT {
+                    d.CloseDialog();
+                    return 0;
+                  }),
+      MsgEntry<D>(WM_INSTALL_FAILED, [](D& d, WPARAM, LPARAM, bool&) { return d.OnInstallFailed(); }),
+  };
+};
+
+bool CDlgNewInstall::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam,
+                                          LRESULT& result) {
+  return ProcessMixinMessage(msg, wParam, lParam, result) ||
+         DispatchMessageMap(*this, CDlgNewInstallMap::kMap, msg, wParam, lParam, result);
+}
+
+BOOL CDlgNewInstall::PreTranslateMessage(MSG* pMsg) {
+  return m_hWnd && IsDialogMessageW(m_hWnd, pMsg);
+}
+
+LRESULT CDlgNewInstall::OnInitDialog() {
+  if (CMessageLoop* loop = g_appModule.GetMessageLoop()) loop->AddMessageFilter(this);
+  SetWindowLongW(m_hWnd, GWL_STYLE, GetWindowLongW(m_hWnd, GWL_STYLE) | WS_MINIMIZEBOX);
+
+  m_btnInstall.AttachToControl(GetDlgItem(m_hWnd, IDC_BTN_INSTALL));
+  m_btnClose.AttachToControl(GetDlgItem(m_hWnd, IDC_BTN_CLOSE));
+  CSkinResources& skin = CSkinResources::GetInstance();
+  SetWindowPos(m_btnInstall.m_hWnd, nullptr, kInstallPlace.left, kInstallPlace.top,
+               kInstallPlace.right - kInstallPlace.left, kInstallPlace.bottom - kInstallPlace.top,
+               SWP_NOZORDER);
+  SetWindowPos(m_btnClose.m_hWnd, nullptr, kClosePlace.left, kClosePlace.top,
+               kClosePlace.right - kClosePlace.left, kClosePlace.bottom - kClosePlace.top,
+               SWP_NOZORDER);
+  SendMessageW(m_btnInstall.m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(skin.m_hButtonFont), TRUE);
+
+  m_btnInstall.SetSkinStyle(CBitmapButtonEx::BBX_HOVER);  // before the images: no fitting
+  m_btnInstall.SetTooltip(L"立即安装");
+  m_btnInstall.SetImageStrip(skin.GetInstallButtonImages());
+  m_btnInstall.SetStateImages(0, 2, 1, 0);
+  m_btnClose.SetSkinStyle(CBitmapButtonEx::BBX_HOVER);
+  m_btnClose.SetTooltip(L"关闭");
+  m_btnClose.SetImageStrip(skin.GetCloseButtonImages());
+  m_btnClose.SetStateImages(0, 2, 1, 0);
+
+  RECT r;
+  GetWindowRect(m_hWnd, &r);
+  HRGN region = CreateRoundRectRgn(0, 0, r.right - r.left, r.bottom - r.top, kCornerEllipse,
+                                   kCornerEllipse);
+  if (region && !SetWindowRgn(m_hWnd, region, TRUE)) DeleteObject(region);  // else the window owns it
+  return TRUE;  // focus to the first tab stop, the install button
+}
+
+LRESULT CDlgNewInstall::OnBtnInstall() {
+  ShowWindow(m_hWnd, SW_HIDE);
+  // The worker installs after staging has finished (its queue keeps the
+  // order). Should the request not reach it, the window comes back rather
+  // than leaving a hidden process that nothing ends.
+  HWND worker = GetUtilWindowHandle();
+  if (!worker || !PostMessageW(worker, WM_START_INSTALL, reinterpret_cast<WPARAM>(m_hWnd), 0))
+    OnInstallFailed();
+  return 0;
+}
+
+LRESULT CDlgNewInstall::OnInstallFailed() {
+  // The worker has shown its error and installed nothing: the window comes
+  // back with both buttons live. The install button was hot when it was
+  // pressed; it shows its normal image until the cursor comes back to it.
+  SendMessageW(m_btnInstall.m_hWnd, WM_MOUSELEAVE, 0, 0);
+  SendMessageW(m_btnClose.m_hWnd, WM_MOUSELEAVE, 0, 0);
+  ShowWindow(m_hWnd, SW_SHOW);
+  SetForegroundWindow(m_hWnd);
+  return 0;
+}
+
+void CDlgNewInstall::CloseDialog() {
+  CInstallProgress::GetInstance().RemoveTempFiles();
+  DestroyWindow(m_hWnd);
+  PostQuitMessage(-1);
+}
+
+CDlgNewInstall& GetInstallDialog() {
+  static CDlgNewInstall* dialog = nullptr;  // never destroyed
+  if (!dialog) {
+    dialog = new CDlgNewInstall();
+    dialog->Create(nullptr, 0, g_appModule.GetResourceInstance());
+  }
+  return *dialog;
+}
+
+}  // namespace tov

@@ -1,0 +1,49 @@
+#pragma once
+// The installer's window: a modeless dialog without a caption bar showing
+// the skin and two image buttons. Install hides it and hands over to the
+// worker; close, or the worker's completion, removes the staged files and
+// ends the UI thread's loop with -1. One per process, never destroyed.
+#include <windows.h>
+
+#include "BitmapButtonEx.h"
+#include "Dialog.h"
+#include "DlgBase.h"
+#include "MessageLoop.h"
+#include "resource.h"
+
+namespace tov {
+
+class CDlgNewInstall : public CDialogImpl<CDlgNewInstall>,
+                       public CMessageFilter,
+                       public CDlgBase<CDlgNewInstall> {
+ public:
+  enum { IDD = IDD_NEWINSTALL };
+
+  bool ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                            LRESULT& result) override;
+  // Keyboard navigation between the buttons.
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+
+  CBitmapButtonEx m_btnInstall;
+  CBitmapButtonEx m_btnClose;
+
+ private:
+  friend struct CDlgNewInstallMap;
+
+  LRESULT OnInitDialog();
+  LRESULT OnBtnInstall();
+  LRESULT OnInstallFailed();
+  void CloseDialog();
+
+  // Painting (DlgPaint.cpp).
+  LRESULT OnPaint();
+  LRESULT OnPrintClient(HDC dc);
+  void DrawFace(HDC dc, const RECT& client);
+};
+
+// The installer dialog, created (hidden, from template IDD_NEWINSTALL, no
+// parent) on the first call. The object is returned even if its window
+// could not be created; m_hWnd is then null.
+CDlgNewInstall& GetInstallDialog();
+
+}  // namespace tov

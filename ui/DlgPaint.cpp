@@ -1,0 +1,46 @@
+// How the installer window draws its client area: white, then the skin's
+// face blended over it, composed off-screen and copied in one step so that
+// no half-drawn state ever shows.
+#include "DlgNewInstall.h"
+#include "OffscreenDC.h"
+#include "SystemGdi.h"
+
+namespace tov {
+
+void CDlgNewInstall::DrawFace(HDC dc, const RECT& client) {
+  FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  HBITMAP face = CSkinResources::GetInstance().GetBackground();
+  if (!face) return;
+  HDC src = CreateCompatibleDC(dc);
+  if (!src) return;
+  HGDIOBJ old = SelectObject(src, face);
+  BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  SystemAlphaBlend(dc, 0, 0, kDialogClientCx, kDialogClientCy, src, 0, 0, kDialogClientCx,
+                   kDialogClientCy, blend);
+  SelectObject(src, old);
+  DeleteDC(src);
+}
+
+LRESULT CDlgNewInstall::OnPaint() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(m_hWnd, &ps);
+  if (dc) {
+    RECT client;
+    GetClientRect(m_hWnd, &client);
+    // The whole client area every time, whatever part was invalid. The
+    // buffer starts white: the face's transparent corner pixels show that.
+    COffscreenDC buffer(dc, client, RGB(255, 255, 255));
+    if (buffer.Get()) DrawFace(buffer.Get(), client);
+  }
+  EndPaint(m_hWnd, &ps);
+  return 1;
+}
+
+LRESULT CDlgNewInstall::OnPrintClient(HDC dc) {
+  RECT client;
+  GetClientRect(m_hWnd, &client);
+  DrawFace(dc, client);
+  return 0;
+}
+
+}  // namespace tov

@@ -1,0 +1,105 @@
+#include "GdiplusLoader.h"
+
+#include <objidl.h>
+#include <ole2.h>
+
+#include "Handles.h"
+#include "SystemLibrary.h"
+
+namespace tov {
+
+namespace {
+
+// The few pieces of the GDI+ flat interface that decoding needs.
+struct GdiplusStartupInput {
+  UINT32 GdiplusVersion = 1;
+  void* DebugEventCallback = nullptr;
+  BOOL SuppressBackgroundThread = FALSE;
+  BOOL SuppressExternalCodecs = FALSE;
+};
+using GpStatus = int;
+constexpr GpStatus kOk = 0;
+struct GpBitmap;
+
+struct GdiplusApi {
+  GpStatus(WINAPI* Startup)(ULONG_PTR*, const GdiplusStartupInput*, void*);
+  void(WINAPI* Shutdown)(ULONG_PTR);
+  GpStatus(WINAPI* CreateBitmapFromStream)(IStream*, GpBitmap**);
+  GpStatus(WINAPI* CreateHBITMAPFromBitmap)(GpBitmap*, HBITMAP*, DWORD background);
+  GpStatus(WINAPI* DisposeImage)(GpBitmap*);
+};
+
+template <class Fn>
+bool Bind(HMODULE dll, const char* name, Fn& fn) {
+  fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
+  return fn != nullptr;
+}
+
+// GDI+ from the system folder, bound once; null when it cannot be had.
+// UI thread only, like every caller.
+const GdiplusApi* Api() {
+  static GdiplusApi api;
+  static int state = 0;  // 0: not tried, 1: bound, -1: unavailable
+  if (state == 0) {
+    HMODULE dll = LoadSystemLibrary(L"gdiplus.dll");  // kept for the process's life
+    bool ok = dll && Bind(dll, "GdiplusStartup", api.Startup) &&
+              Bind(dll, "GdiplusShutdown", api.Shutdown) &&
+              Bind(dll, "GdipCreateBitmapFromStream", api.CreateBitmapFromStream) &&
+              Bind(dll, "GdipCreateHBITMAPFromBitmap", api.CreateHBITMAPFromBitmap) &&
+              Bind(dll, "GdipDisposeImage", api.DisposeImage);
+    state = ok ? 1 : -1;
+  }
+  return state == 1 ? &api : nullptr;
+}
+
+}  // namespace
+
+void StartGdiplus() {
+  static bool started = false;
+  if (started) return;
+  started = true;  // even if the start fails: it is not tried again
+  if (const GdiplusApi* api = Api()) {
+    ULONG_PTR token = 0;
+    GdiplusStartupInput input;
+    api->Startup(&token, &input, nullptr);
+  }
+}
+
+HBITMAP LoadResourceBitmap(HMODULE module, WORD id, const wchar_t* type) {
+  const GdiplusApi* api = Api();
+  if (!api) return nullptr;
+  // A start of our own for the length of the call, nested in the process's.
+  ULONG_PTR token = 0;
+  GdiplusStartupInput input;
+  api->Startup(&token, &input, nullptr);
+
+  HBITMAP result = nullptr;
+  HGLOBAL block = nullptr;
+  HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(id), type);
+  DWORD size = res ? SizeofResource(module, res) : 0;
+  HGLOBAL loaded = size ? LoadResource(module, res) : nullptr;
+  const void* bytes = loaded ? LockResource(loaded) : nullptr;
+  if (bytes) block = GlobalAlloc(GMEM_FIXED, size);
+  if (block) {
+    CopyMemory(block, bytes, size);
+    // The stream does not own the block: it is freed below, after the
+    // bitmap, which reads from it until disposed, is gone.
+    IStream* stream = nullptr;
+    if (CreateStreamOnHGlobal(block, FALSE, &stream) == S_OK) {
+      GpBitmap* bitmap = nullptr;
+      GpStatus st = api->CreateBitmapFromStream(stream, &bitmap);
+      stream->Release();
+      if (bitmap) {
+        // Background 0: transparent black, so transparent pixels stay zero.
+        if (st == kOk && api->CreateHBITMAPFromBitmap(bitmap, &result, 0) != kOk)
+          result = nullptr;
+        api->DisposeImage(bitmap);
+      }
+    }
+  }
+  api->Shutdown(token);
+  if (block) GlobalFree(block);
+  return result;
+}
+
+}  // namespace tov

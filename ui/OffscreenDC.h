@@ -1,0 +1,31 @@
+#pragma once
+// Drawing into an off-screen bitmap that reaches the target device context
+// in one copy when the object goes: a window painted this way never shows a
+// half-drawn state.
+#include <windows.h>
+
+namespace tov {
+
+class COffscreenDC {
+ public:
+  // A buffer for `area` (in the target's logical coordinates), started in
+  // `fill` so that nothing undefined can show through.
+  COffscreenDC(HDC target, const RECT& area, COLORREF fill);
+  // Copies the buffer to the target and frees it.
+  ~COffscreenDC();
+  COffscreenDC(const COffscreenDC&) = delete;
+  COffscreenDC& operator=(const COffscreenDC&) = delete;
+
+  // Where to draw; null if the buffer could not be made (then nothing is
+  // copied).
+  HDC Get() const { return m_hBitmap ? m_hDC : nullptr; }
+
+ private:
+  HDC m_hDC = nullptr;
+  HDC m_hDCTarget = nullptr;
+  RECT m_rcArea = {};
+  HBITMAP m_hBitmap = nullptr;
+  HGDIOBJ m_hBitmapOld = nullptr;
+};
+
+}  // namespace tov

@@ -1,0 +1,156 @@
+#include "SkinResources.h"
+
+#include <shlwapi.h>
+
+#include "AppModule.h"
+#include "GdiplusLoader.h"
+#include "Handles.h"
+#include "resource.h"
+
+namespace tov {
+
+namespace {
+
+constexpr const wchar_t* kPngType = L"PNG";
+constexpr int kImagesPerStrip = 4;
+constexpr int kInstallCx = 122, kInstallCy = 37;
+constexpr int kCloseCx = 26, kCloseCy = 22;
+
+struct FontRow {
+  const wchar_t* face;
+  int dialogHeight, dialogWeight;
+  int buttonHeight, buttonWeight;
+};
+constexpr FontRow kWithMsyh = {L"微软雅黑", 17, 0, 20, 0};
+constexpr FontRow kWithoutMsyh = {L"Tahoma", 13, 0, 16, FW_BOLD};
+
+HFONT MakeFont(const wchar_t* face, int height, int weight) {
+  return CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     DEFAULT_PITCH | FF_DONTCARE, face);
+}
+
+// A top-down 32-bit DIB description of `cx` x `cy`.
+BITMAPINFO Dib32(int cx, int cy) {
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = cx;
+  bi.bmiHeader.biHeight = -cy;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  return bi;
+}
+
+}  // namespace
+
+bool HasMsyhFont() {
+  wchar_t path[MAX_PATH] = {};
+  ExpandEnvironmentStringsW(L"%windir%\\fonts\\msyh.ttf", path, MAX_PATH);
+  return PathFileExistsW(path) != FALSE;
+}
+
+CSkinResources& CSkinResources::GetInstance() {
+  static CSkinResources* instance = new CSkinResources();  // never destroyed
+  return *instance;
+}
+
+void CSkinResources::CreateFonts() {
+  const FontRow& row = HasMsyhFont() ? kWithMsyh : kWithoutMsyh;
+  m_hDialogFont = MakeFont(row.face, row.dialogHeight, row.dialogWeight);
+  m_hButtonFont = MakeFont(row.face, row.buttonHeight, row.buttonWeight);
+}
+
+HBITMAP CSkinResources::LoadPng(WORD id) {
+  return LoadResourceBitmap(g_appModule.GetResourceInstance(), id, kPngType);
+}
+
+HBITMAP CSkinResources::GetBackground() {
+  if (!m_hBackground) m_hBackground = LoadPng(IDR_SKIN_BACKGROUND);
+  return m_hBackground;
+}
+
+HIMAGELIST CSkinResources::GetInstallButtonImages() {
+  return MakeImageList(m_hInstallImages, IDR_SKIN_INSTALL, kInstallCx, kInstallCy);
+}
+
+HIMAGELIST CSkinResources::GetCloseButtonImages() {
+  return MakeImageList(m_hCloseImages, IDR_SKIN_CLOSE, kCloseCx, kCloseCy);
+}
+
+HIMAGELIST CSkinResources::MakeImageList(HIMAGELIST& field, WORD id, int cx, int cy) {
+  if (field) return field;
+  field = ImageList_Create(cx, cy, ILC_COLOR32, kImagesPerStrip, 0);
+  if (!field) return nullptr;
+  CGdiObject strip(LoadPng(id));
+  if (strip) {
+    // Our bitmaps are premultiplied. An image list that premultiplies again
+    // when drawing would show every translucent pixel too dark, so it gets
+    // the strip in straight alpha instead (see ImageListPremultipliesOnDraw).
+    if (ImageListPremultipliesOnDraw()) UnpremultiplyBitmap(static_cast<HBITMAP>(strip.Get()));
+    ImageList_Add(field, static_cast<HBITMAP>(strip.Get()), nullptr);
+  }
+  ImageList_SetImageCount(field, kImagesPerStrip);
+  return field;
+}
+
+bool ImageListPremultipliesOnDraw() {
+  static int answer = -1;
+  if (answer >= 0) return answer == 1;
+  answer = 0;
+  // One white pixel at alpha 128, premultiplied (128,128,128,128), drawn on
+  // black: an image list that takes it as premultiplied shows 128, one that
+  // multiplies by alpha again shows 64.
+  HDC screen = GetDC(nullptr);
+  BITMAPINFO bi = Dib32(1, 1);
+  void* srcBits = nullptr;
+  void* dstBits = nullptr;
+  CGdiObject src(CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &srcBits, nullptr, 0));
+  CGdiObject dst(CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &dstBits, nullptr, 0));
+  HDC dc = CreateCompatibleDC(screen);
+  ReleaseDC(nullptr, screen);
+  HIMAGELIST list = ImageList_Create(1, 1, ILC_COLOR32, 1, 0);
+  if (src && dst && dc && list) {
+    *static_cast<DWORD*>(srcBits) = 0x80808080;
+    *static_cast<DWORD*>(dstBits) = 0;
+    if (ImageList_Add(list, static_cast<HBITMAP>(src.Get()), nullptr) == 0) {
+      HGDIOBJ old = SelectObject(dc, dst.Get());
+      ImageList_Draw(list, 0, dc, 0, 0, ILD_NORMAL);
+      GdiFlush();
+      SelectObject(dc, old);
+      DWORD blue = *static_cast<DWORD*>(dstBits) & 0xFF;
+      answer = blue < 96 ? 1 : 0;
+    }
+  }
+  if (list) ImageList_Destroy(list);
+  if (dc) DeleteDC(dc);
+  return answer == 1;
+}
+
+bool UnpremultiplyBitmap(HBITMAP bitmap) {
+  BITMAP bm = {};
+  if (!GetObjectW(bitmap, sizeof bm, &bm) || bm.bmBitsPixel != 32) return false;
+  DWORD count = static_cast<DWORD>(bm.bmWidth) * static_cast<DWORD>(bm.bmHeight);
+  BYTE* px = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, count * 4));
+  if (!px) return false;
+  BITMAPINFO bi = Dib32(bm.bmWidth, bm.bmHeight);
+  HDC screen = GetDC(nullptr);
+  bool ok = GetDIBits(screen, bitmap, 0, bm.bmHeight, px, &bi, DIB_RGB_COLORS) == bm.bmHeight;
+  if (ok) {
+    for (DWORD i = 0; i < count; ++i) {
+      BYTE* p = px + i * 4;
+      unsigned a = p[3];
+      if (a == 0 || a == 255) continue;
+      for (int c = 0; c < 3; ++c) {
+        unsigned v = (p[c] * 255u + a / 2) / a;
+        p[c] = static_cast<BYTE>(v > 255 ? 255 : v);
+      }
+    }
+    ok = SetDIBits(screen, bitmap, 0, bm.bmHeight, px, &bi, DIB_RGB_COLORS) == bm.bmHeight;
+  }
+  ReleaseDC(nullptr, screen);
+  HeapFree(GetProcessHeap(), 0, px);
+  return ok;
+}
+
+}  // namespace tov
