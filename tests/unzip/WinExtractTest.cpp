@@ -129,6 +129,8 @@ TEST(ZipReaderExtractWin, RelativeTargetsAndFolderEntriesUseTheCurrentFolder) {
   EXPECT_EQ(ZIPST_UNSAFE_NAME, ZipReaderExtract(h, 2, L"x"));
   EXPECT_EQ(ZIPST_BAD_ARGUMENT, ZipReaderExtract(h, 3, L"x"));
   EXPECT_EQ(ZIPST_BAD_ARGUMENT, ZipReaderExtract(nullptr, 0, L"x"));
+  EXPECT_EQ(ZIPST_BAD_ARGUMENT, ZipReaderExtract(h, 1, nullptr));
+  EXPECT_EQ(ZIPST_NAME_TOO_LONG, ZipReaderExtract(h, 1, std::wstring(300, L'x').c_str()));
   EXPECT_EQ(ZIPST_OK, ZipReaderClose(h));
   SetCurrentDirectoryW(saved);
   EXPECT_EQ((std::set<std::string>{"a.zip", "cwd/", "cwd/d1/", "cwd/d1/d2/", "cwd/sub/",
