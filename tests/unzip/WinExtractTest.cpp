@@ -137,3 +137,20 @@ TEST(ZipReaderExtractWin, RelativeTargetsAndFolderEntriesUseTheCurrentFolder) {
                                    "cwd/sub/deeper/", "cwd/sub/deeper/x.txt"}),
             Tree(d.Path()));
 }
+
+TEST(EnsureFolderPathWin, MakesEveryPrefixThatEndsAtASeparator) {
+  ScratchDir d;
+  // Trailing separator: every level is made, the last decides the result.
+  EXPECT_NE(0, EnsureFolderPath(d.W("a/b/").c_str()));
+  EXPECT_TRUE(fs::is_directory(d.Path() / "a" / "b"));
+  // No trailing separator: the last component is not made.
+  EXPECT_NE(0, EnsureFolderPath(d.W("c/d").c_str()));
+  EXPECT_TRUE(fs::is_directory(d.Path() / "c"));
+  EXPECT_FALSE(fs::exists(d.Path() / "c" / "d"));
+  // Backslashes are searched first: t\y/z\ never tries t\y on its own.
+  std::wstring mixed = d.W("t") + L"\\y/z\\";
+  EXPECT_EQ(0, EnsureFolderPath(mixed.c_str()));
+  EXPECT_TRUE(fs::is_directory(d.Path() / "t"));
+  EXPECT_FALSE(fs::exists(d.Path() / "t" / "y"));
+  EXPECT_NE(0, EnsureFolderPath(L"C:\\"));
+}
