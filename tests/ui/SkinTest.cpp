@@ -27,7 +27,7 @@ std::basic_string<DWORD> Pixels(HBITMAP bmp, int& cx, int& cy) {
   cy = bm.bmHeight;
   std::basic_string<DWORD> px(cx * cy, 0);
   BITMAPINFO bi = {};
-  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), cx, -cy, 1, 32, BI_RGB};
+  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), cx, -cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   HDC dc = GetDC(nullptr);
   GetDIBits(dc, bmp, 0, cy, &px[0], &bi, DIB_RGB_COLORS);
   ReleaseDC(nullptr, dc);
@@ -43,7 +43,7 @@ class CSurface {
  public:
   CSurface(int cx, int cy, COLORREF fill) : m_cx(cx) {
     BITMAPINFO bi = {};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), cx, -cy, 1, 32, BI_RGB};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), cx, -cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     m_bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits),
                              nullptr, 0);
     m_dc = CreateCompatibleDC(nullptr);
