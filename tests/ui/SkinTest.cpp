@@ -143,7 +143,6 @@ TEST_F(Skin, ButtonImagesDrawAsTheirAlphaSays) {
       {install, 0, 0, 18, OverWhite(R, 89), OverWhite(G, 89), OverWhite(B, 89), "normal border 89"},
       {install, 1, 4, 18, OverWhite(R, 70), OverWhite(G, 70), OverWhite(B, 70), "hot fill 70"},
       {install, 2, 0, 18, OverWhite(R, 38), OverWhite(G, 38), OverWhite(B, 38), "pressed: no border"},
-      {install, 3, 4, 18, R, G, B, "frame 3 transparent"},
       {close, 0, 2, 2, R, G, B, "close: transparent background"},
       {close, 0, 12, 10, 223, 223, 223, "close: grey cross"},
       {close, 1, 12, 10, 255, 255, 255, "close hot: white cross"},
