@@ -22,7 +22,7 @@ bool IsDirectoryWritable(const wchar_t* folder) {
   if (!folder || !PathIsDirectoryW(folder)) return false;
   // CREATE_NEW never opens an existing file: on a name clash try the next one.
   int tick = static_cast<int>(GetTickCount());
-  for (int attempt = 0; attempt < 64; ++attempt) {
+  for (int attempt = 0; attempt < 1024; ++attempt) {
     wchar_t probe[MAX_PATH];
     if (!FormatW(probe, L"%s\\%d.tmp", folder, tick + attempt)) return false;
     HANDLE h = CreateFileW(probe, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -39,8 +39,9 @@ bool IsDirectoryWritable(const wchar_t* folder) {
 }
 
 int DeleteDirectoryTree(const wchar_t* folder) {
+  // An empty path would list "\*.*": the root of the current drive.
   wchar_t pattern[MAX_PATH];
-  if (!folder || !FormatW(pattern, L"%s\\%s", folder, L"*.*")) return 0;
+  if (!folder || !*folder || !FormatW(pattern, L"%s\\%s", folder, L"*.*")) return 0;
   WIN32_FIND_DATAW fd;
   CFindHandle find(FindFirstFileW(pattern, &fd));
   if (!find) return 0;

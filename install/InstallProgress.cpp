@@ -55,7 +55,8 @@ void CInstallProgress::InitDefaultPaths() {
 }
 
 void CInstallProgress::RemoveTempFiles() {
-  if (m_bPrepared) DeleteDirectoryTree(m_strTempDir);
+  // Empty when staging could make no folder: "" would list the drive root.
+  if (m_bPrepared && m_strTempDir[0]) DeleteDirectoryTree(m_strTempDir);
 }
 
 }  // namespace tov

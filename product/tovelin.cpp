@@ -1,11 +1,18 @@
-// Stand-in for the product's main program: a plain window titled "Tovelin".
+// The product's main program: one window showing the product and its
+// version; the process ends when the window is closed.
 #include <windows.h>
 
+#include "MainWindow.h"
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int show) {
-  HWND w = CreateWindowExW(0, L"STATIC", L"Tovelin", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                           CW_USEDEFAULT, 320, 160, nullptr, nullptr, nullptr, nullptr);
-  ShowWindow(w, show);
+  tov::CMainWindow window;
+  if (!window.Create()) return 1;
+  ShowWindow(window.m_hWnd, show);
+  UpdateWindow(window.m_hWnd);
   MSG msg;
-  while (IsWindow(w) && GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-  return 0;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return static_cast<int>(msg.wParam);
 }

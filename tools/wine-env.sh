@@ -12,10 +12,11 @@ mkdir -p "$HOME"
 tov_make_prefix() {
   rm -rf "$1"
   WINEPREFIX="$1" wineboot -i >/dev/null 2>&1
-  # Keep Wine's own Tahoma links and add the CJK fallback font in front.
+  # Wine's own Tahoma links (as in a fresh prefix), with the CJK fallback font
+  # put in front.
   WINEPREFIX="$1" wine reg add \
     'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v Tahoma \
-    /t REG_MULTI_SZ /d 'DroidSansFallbackFull.ttf,Droid Sans Fallback\0MSGOTHIC.TTC,MS UI Gothic\0MINGLIU.TTC,PMingLiU\0SIMSUN.TTC,SimSun\0GULIM.TTC,Gulim' /f >/dev/null 2>&1
+    /t REG_MULTI_SZ /d 'DroidSansFallbackFull.ttf,Droid Sans Fallback\0MSGOTHIC.TTC,MS UI Gothic\0MINGLIU.TTC,PMingLiU\0SIMSUN.TTC,SimSun\0GULIM.TTC,Gulim\0YUGOTHM.TTC,Yu Gothic UI\0MSJH.TTC,Microsoft JhengHei UI\0MSYH.TTC,Microsoft YaHei UI\0MALGUN.TTF,Malgun Gothic\0SEGUISYM.TTF,Segoe UI Symbol' /f >/dev/null 2>&1
   WINEPREFIX="$1" wineserver -w
 }
 

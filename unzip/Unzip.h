@@ -5,3 +5,26 @@
 // if missing). Returns 1 when the archive was opened and the target folder is
 // in place, whatever happened to single entries; 0 otherwise.
 int UnzipToFolder(const wchar_t* zipPath, const wchar_t* targetFolder);
+
+// What became of one entry (or, with index -1, of opening the archive).
+struct UnzipEntryResult {
+  int index;
+  const wchar_t* name;  // null when the entry's information was unreadable
+  bool isFolder;
+  int status;           // ZIPST_* (opening: also a negative ZCAT_* status)
+  int detail;           // the catalog status or OS error behind it, 0 if none
+};
+typedef void (*UnzipReportFn)(void* context, const UnzipEntryResult& result);
+
+// UnzipToFolder that also reports every entry's outcome (report may be null).
+int UnzipToFolderEx(const wchar_t* zipPath, const wchar_t* targetFolder, UnzipReportFn report,
+                    void* context);
+
+// Creates every prefix of path that ends at a separator ("\" searched before
+// "/"), shortest first. Nonzero when path is a root, or when the last folder
+// it tried now exists; 0 otherwise.
+int EnsureFolderPath(const wchar_t* path);
+// Nonzero when the folder was made or already exists.
+int CreateDirectoryIfMissing(const wchar_t* path);
+// Makes relative and its parents below base (which ends in a separator).
+void CreateNestedFolders(const wchar_t* base, const wchar_t* relative);

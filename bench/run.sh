@@ -1,0 +1,140 @@
+#!/bin/sh
+# Benchmarks TovelinSetup.exe against an NSIS installer doing the same job
+# with the same payload (bench/peer.nsi, zlib and LZMA), under Wine, runs of
+# the installers interleaved, each in a fresh copy of a template prefix with
+# a window manager running. Only runs whose result checks out are counted.
+#   bench/run.sh [RUNS]        (default 10)
+# Prints a table of medians, ours divided by NSIS zlib's.
+set -e
+RUNS=${1:-10}
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=$ROOT/build/benchmark
+mkdir -p "$BUILD"
+
+"$ROOT/tools/install-deps.sh"
+if ! command -v makensis >/dev/null || [ ! -f /usr/include/X11/Xlib.h ]; then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends nsis libx11-dev >/dev/null
+fi
+gcc -O2 -o "$BUILD/xwait" "$ROOT/bench/xwait.c" -lX11
+XWAIT=$BUILD/xwait
+
+echo "-- building the installers around a realistic payload"
+"$ROOT/tools/build.sh" >/dev/null   # the plain programs to pad
+"$ROOT/bench/make-payload.sh" "$ROOT/build" "$BUILD/payload"
+TOV_BUILD_DIR=$BUILD/ours "$ROOT/tools/build.sh" -DTOV_BUILD_TESTS=OFF \
+  -DTOV_PAYLOAD_DIR="$BUILD/payload" >/dev/null
+OURS=$BUILD/ours/app/TovelinSetup.exe
+for c in zlib lzma; do
+  makensis -DPAYLOAD="$BUILD/payload" -DCOMP=$c -DOUT="$BUILD/nsis-$c.exe" \
+    "$ROOT/bench/peer.nsi" > "$BUILD/nsis-$c.log"
+done
+
+# Size over payload: the executable minus its compressed payload.
+size() { stat -c %s "$1"; }
+OVER_ours=$(( $(size "$OURS") - $(size "$BUILD/ours/res/payload.zip") ))
+for c in zlib lzma; do
+  data=$(awk '/^Install data:/ {print $3}' "$BUILD/nsis-$c.log")
+  eval OVER_nsis_$c=$(( $(size "$BUILD/nsis-$c.exe") - data ))
+done
+
+TOV_BENCH=$BUILD/bench
+. "$ROOT/tools/wine-env.sh"
+tov_make_prefix "$BUILD/template"
+tov_start_display
+trap 'tov_stop_display' EXIT INT TERM
+
+APPDIR=drive_c/users/root/AppData/Roaming/Tovelin
+PROGDIR="drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tovelin"
+DESKTOP=drive_c/users/Public/Desktop
+
+# Checks an install in prefix $1: programs byte-identical, registry, links.
+check() {
+  cmp -s "$1/$APPDIR/tovelin.exe" "$BUILD/payload/tovelin.exe" || return 1
+  cmp -s "$1/$APPDIR/UnInst.exe" "$BUILD/payload/UnInst.exe" || return 1
+  WINEPREFIX=$1 wine reg export 'HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths\tovelin.exe' \
+    "$1/ap.reg" /y >/dev/null 2>&1 || return 1
+  iconv -f UTF-16 -t UTF-8 "$1/ap.reg" | grep -q 'Roaming\\\\Tovelin\\\\tovelin.exe' || return 1
+  [ -f "$1/$PROGDIR/Tovelin.lnk" ] && [ -f "$1/$PROGDIR/卸载Tovelin.lnk" ] &&
+    [ -f "$1/$DESKTOP/Tovelin.lnk" ]
+}
+
+now() { date +%s%N; }
+
+# One run: start, window mapped, click install at once, product window,
+# exit; peak resident size of the installer process.
+run_one() {
+  kind=$1 exe=$2
+  pfx=$BUILD/pfx-$kind
+  rm -rf "$pfx"; cp -a "$BUILD/template" "$pfx"
+  export WINEPREFIX=$pfx
+  wineserver -p; wine wineboot >/dev/null 2>&1   # warm, not timed
+  "$XWAIT" "Tovelin 安装" 30000 > "$BUILD/win.out" & xw=$!
+  t0=$(now)
+  wine "$exe" >/dev/null 2>&1 & wpid=$!
+  name=$(basename "$exe")
+  echo 0 > "$BUILD/rss.out"
+  ( peak=0
+    while kill -0 $wpid 2>/dev/null; do
+      for p in $(pgrep -f "$name" 2>/dev/null); do
+        v=$(awk '/^VmHWM/ {print $2}' /proc/$p/status 2>/dev/null)
+        [ -n "$v" ] && [ "$v" -gt "$peak" ] && peak=$v && echo $peak > "$BUILD/rss.out"
+      done
+      sleep 0.01
+    done ) & mon=$!
+  ok=1
+  wait $xw || ok=0
+  read t_win wid < "$BUILD/win.out" || ok=0
+  if [ $ok = 1 ]; then
+    "$XWAIT" "Tovelin" 30000 tovelin.exe > "$BUILD/prod.out" & xp=$!
+    t_click=$(now)
+    if [ "$kind" = ours ]; then
+      xdotool mousemove --window "$wid" 254 203 click 1
+    else
+      eval "$(xdotool getwindowgeometry --shell "$wid")"
+      xdotool mousemove --window "$wid" $((WIDTH - 89)) $((HEIGHT - 24)) click 1
+    fi
+    wait $xp || ok=0
+    read t_prod pwid < "$BUILD/prod.out" || ok=0
+  fi
+  wait $wpid || true
+  t_exit=$(now)
+  wait $mon || true
+  [ $ok = 1 ] && check "$pfx" || ok=0
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  rm -rf "$pfx"
+  if [ $ok = 1 ]; then
+    echo "$kind $(( (t_win - t0) / 1000000 )) $(( (t_prod - t_click) / 1000000 )) $(( (t_exit - t0) / 1000000 )) $(cat "$BUILD/rss.out")" >> "$BUILD/results.txt"
+  else
+    echo "-- $kind run $i did not check out; not counted" >&2
+  fi
+}
+
+: > "$BUILD/results.txt"
+i=1
+while [ $i -le "$RUNS" ]; do
+  echo "-- run $i of $RUNS"
+  run_one ours "$OURS"
+  run_one nsis-zlib "$BUILD/nsis-zlib.exe"
+  run_one nsis-lzma "$BUILD/nsis-lzma.exe"
+  i=$((i + 1))
+done
+
+median() {  # kind column
+  awk -v k="$1" -v c="$2" '$1 == k {print $c}' "$BUILD/results.txt" | sort -n |
+    awk '{v[NR] = $1} END {if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2}'
+}
+count() { awk -v k="$1" '$1 == k' "$BUILD/results.txt" | wc -l; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "-" || b == "-" || b + 0 == 0) print "-"; else printf "%.2f", a / b}'; }
+
+printf '\n%-34s %12s %12s %7s %12s\n' "median of counted runs" "ours" "NSIS zlib" "ratio" "NSIS LZMA"
+row() {
+  printf '%-34s %12s %12s %7s %12s\n' "$1" "$2" "$3" "$(ratio "$2" "$3")" "$4"
+}
+row "size over payload (bytes)" "$OVER_ours" "$OVER_nsis_zlib" "$OVER_nsis_lzma"
+row "start to window (ms)" "$(median ours 2)" "$(median nsis-zlib 2)" "$(median nsis-lzma 2)"
+row "click to product window (ms)" "$(median ours 3)" "$(median nsis-zlib 3)" "$(median nsis-lzma 3)"
+row "start to exit, immediate click (ms)" "$(median ours 4)" "$(median nsis-zlib 4)" "$(median nsis-lzma 4)"
+row "peak resident size (KiB)" "$(median ours 5)" "$(median nsis-zlib 5)" "$(median nsis-lzma 5)"
+printf '%-34s %12s %12s %7s %12s\n' "runs counted" "$(count ours)" "$(count nsis-zlib)" "" "$(count nsis-lzma)"
+printf '%-34s %12s %12s %7s %12s\n' "installer size (bytes)" "$(size "$OURS")" "$(size "$BUILD/nsis-zlib.exe")" "" "$(size "$BUILD/nsis-lzma.exe")"

@@ -1,0 +1,63 @@
+#include "Shortcuts.h"
+
+#include <objidl.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include "FileUtils.h"
+#include "Format.h"
+#include "Handles.h"
+#include "InstallProgress.h"
+#include "Product.h"
+
+namespace tov {
+
+bool CreateShortcut(const wchar_t* target, const wchar_t* linkFile, const wchar_t* arguments) {
+  if (!target || !*target || !linkFile || !*linkFile) return false;
+  wchar_t folder[MAX_PATH];
+  if (!FormatW(folder, L"%s", target)) return false;
+  PathRemoveFileSpecW(folder);
+
+  CComPtr<IShellLinkW> link;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                              link.PutVoid())))
+    return false;
+  link->SetPath(target);
+  link->SetWorkingDirectory(folder);
+  if (arguments) link->SetArguments(arguments);
+
+  CComPtr<IPersistFile> file;
+  if (FAILED(link->QueryInterface(IID_IPersistFile, file.PutVoid()))) return false;
+  return SUCCEEDED(file->Save(linkFile, TRUE));
+}
+
+void CInstallProgress::CreateShortcuts() {
+  wchar_t mainExe[MAX_PATH];
+  wchar_t uninstExe[MAX_PATH];
+  // A cut-off target would name some other file: make no link to it.
+  bool haveMain = FormatW(mainExe, L"%s\\%s", m_strInstallDir, kMainExe);
+  bool haveUninst = FormatW(uninstExe, L"%s\\%s", m_strInstallDir, kUninstExe);
+
+  CreateDirectoryTree(m_strProgramsDir);
+
+  struct Row {
+    const wchar_t* folder;
+    const wchar_t* name;
+    const wchar_t* target;
+  };
+  const Row rows[] = {
+      {m_strProgramsDir, kMainLink, haveMain ? mainExe : nullptr},
+      {m_strProgramsDir, kUninstLink, haveUninst ? uninstExe : nullptr},
+      {m_strDesktopDir, kMainLink, haveMain ? mainExe : nullptr},
+      {m_strQuickLaunchDir, kMainLink, haveMain ? mainExe : nullptr},
+  };
+  // A missing folder (no Quick Launch, say) only loses that one link. An
+  // empty one (its lookup failed) must not put the link at the drive root.
+  for (const Row& row : rows) {
+    wchar_t linkFile[MAX_PATH];
+    if (row.target && row.folder[0] && FormatW(linkFile, L"%s\\%s", row.folder, row.name))
+      CreateShortcut(row.target, linkFile, nullptr);
+  }
+}
+
+}  // namespace tov

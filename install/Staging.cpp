@@ -1,0 +1,64 @@
+// Payload staging: the archive resource written into a fresh folder under
+// the temporary directory and unpacked beside it, before the user asks for
+// the install.
+#include "Staging.h"
+
+#include "FileUtils.h"
+#include "Format.h"
+#include "InstallProgress.h"
+#include "Product.h"
+#include "Unzip.h"
+
+namespace tov {
+
+namespace {
+// Names tried after the first one before giving up: enough for any number
+// of leftovers, small enough to end quickly when the folder refuses all.
+constexpr int kFreshNameAttempts = 1000;
+}  // namespace
+
+bool CreateFreshNumberedFolder(const wchar_t* parent, int first, wchar_t (&out)[MAX_PATH]) {
+  out[0] = L'\0';
+  if (!parent || !*parent) return false;
+  for (int i = 0; i < kFreshNameAttempts; ++i) {
+    // Counted in unsigned so that passing INT_MAX wraps to negative names
+    // instead of overflowing.
+    int number = static_cast<int>(static_cast<unsigned>(first) + static_cast<unsigned>(i));
+    wchar_t folder[MAX_PATH];
+    if (!FormatW(folder, L"%s%d", parent, number)) return false;
+    if (CreateDirectoryW(folder, nullptr)) {
+      FormatW(out, L"%s", folder);
+      return true;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  }
+  return false;
+}
+
+int CInstallProgress::PrepareFiles() {
+  int tick = static_cast<int>(GetTickCount());
+  int result = 0;
+  wchar_t temp[MAX_PATH] = L"";
+  DWORD len = GetTempPathW(MAX_PATH, temp);
+  wchar_t folder[MAX_PATH];
+  // Without a fresh folder nothing is staged: m_strTempDir stays empty, so
+  // closing removes nothing, and the install finds no programs to copy.
+  if (len > 0 && len < MAX_PATH && CreateFreshNumberedFolder(temp, tick, folder)) {
+    FormatW(m_strTempDir, L"%s", folder);
+    wchar_t zip[MAX_PATH];
+    wchar_t unpack[MAX_PATH];
+    if (FormatW(zip, L"%s\\%s", folder, kStagedZip) &&
+        FormatW(unpack, L"%s\\%s", folder, kUnpackSub)) {
+      WriteResourceToFile(zip, kPayloadType, kPayloadId);
+      FormatW(m_strUnpackDir, L"%s", unpack);
+      CreateDirectoryW(m_strUnpackDir, nullptr);
+      result = UnzipToFolder(zip, m_strUnpackDir);
+    }
+  }
+  // Set after the folder names are stored, whatever staging achieved, so
+  // that closing removes the folder even after a failed staging.
+  InterlockedExchange(&m_bPrepared, 1);
+  return result;
+}
+
+}  // namespace tov

@@ -1,0 +1,255 @@
+// The engine's file and process utilities, against real files and processes
+// of the Wine test prefix.
+#include "FileUtils.h"
+
+#include <gtest/gtest.h>
+
+#include "TestUtil.h"
+#include "test_resources.h"
+
+using namespace tovtest;
+
+namespace {
+
+bool IsDir(const std::wstring& p) {
+  DWORD a = GetFileAttributesW(p.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// True while some process runs the program at `path`: asked of the kernel
+// through the process's own image name.
+bool ProcessRunning(HANDLE process) { return WaitForSingleObject(process, 0) == WAIT_TIMEOUT; }
+
+HANDLE StartDirect(const std::wstring& exe) {
+  std::wstring cmd = L"\"" + exe + L"\"";
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi;
+  if (!CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return nullptr;
+  CloseHandle(pi.hThread);
+  return pi.hProcess;
+}
+
+}  // namespace
+
+TEST(CreateDirectoryTree, CreatesTheMissingChainAndAcceptsExistingFolders) {
+  ScratchDir dir;
+  std::wstring deep = dir / L"a b\\c;d\\e";
+  EXPECT_EQ(1, tov::CreateDirectoryTree(deep.c_str()));
+  EXPECT_TRUE(IsDir(deep));
+  EXPECT_EQ(1, tov::CreateDirectoryTree(deep.c_str()));     // already there
+  EXPECT_EQ(1, tov::CreateDirectoryTree(dir.Path().c_str()));
+}
+
+TEST(CreateDirectoryTree, FailsWhereNothingCanBeMade) {
+  EXPECT_EQ(0, tov::CreateDirectoryTree(L"Q:\\"));       // a drive that does not exist
+  EXPECT_EQ(0, tov::CreateDirectoryTree(L"Q:\\x\\y"));
+  ScratchDir dir;
+  ASSERT_TRUE(WriteBytes(dir / L"file", "x"));            // a file where a folder should go
+  EXPECT_EQ(0, tov::CreateDirectoryTree((dir / L"file\\sub").c_str()));
+}
+
+TEST(IsDirectoryWritable, RejectsMissingFoldersAndFiles) {
+  ScratchDir dir;
+  ASSERT_TRUE(WriteBytes(dir / L"file", "x"));
+  EXPECT_FALSE(tov::IsDirectoryWritable((dir / L"missing").c_str()));
+  EXPECT_FALSE(tov::IsDirectoryWritable((dir / L"file").c_str()));
+}
+
+TEST(IsDirectoryWritable, LeavesNoProbeAndNeverTouchesExistingFiles) {
+  ScratchDir dir;
+  // Occupy every probe name the next few hundred milliseconds could give.
+  int tick = static_cast<int>(GetTickCount());
+  for (int i = 0; i < 400; ++i)
+    ASSERT_TRUE(WriteBytes(dir / (std::to_wstring(tick + i) + L".tmp"), "keep me"));
+  EXPECT_TRUE(tov::IsDirectoryWritable(dir.Path().c_str()));
+  for (int i = 0; i < 400; ++i)
+    ASSERT_EQ("keep me", ReadBytes(dir / (std::to_wstring(tick + i) + L".tmp"))) << i;
+
+  WIN32_FIND_DATAW fd;
+  HANDLE find = FindFirstFileW((dir / L"*").c_str(), &fd);
+  int count = 0;
+  do count += fd.cFileName[0] != L'.';
+  while (FindNextFileW(find, &fd));
+  FindClose(find);
+  EXPECT_EQ(400, count);  // the probe is gone again
+}
+
+// The folder comes from the script test that made it immutable on the Linux
+// side (root ignores permission bits; see unwritable_folder.sh).
+TEST(IsDirectoryWritable, RefusesAnUnwritableFolder) {
+  const char* dir = getenv("TOV_UNWRITABLE_DIR");
+  if (!dir) GTEST_SKIP() << "run through unwritable_folder.sh";
+  std::wstring path(dir, dir + strlen(dir));
+  ASSERT_TRUE(IsDir(path));
+  EXPECT_FALSE(tov::IsDirectoryWritable(path.c_str()));
+}
+
+TEST(DeleteDirectoryTree, RemovesReadOnlyHiddenAndNestedEntries) {
+  ScratchDir dir;
+  std::wstring root = dir / L"tree";
+  ASSERT_EQ(1, tov::CreateDirectoryTree((root + L"\\sub\\deeper").c_str()));
+  ASSERT_TRUE(WriteBytes(root + L"\\ro.txt", "r"));
+  ASSERT_TRUE(WriteBytes(root + L"\\sub\\hidden.txt", "h"));
+  ASSERT_TRUE(WriteBytes(root + L"\\sub\\deeper\\sys.txt", "s"));
+  SetFileAttributesW((root + L"\\ro.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+  SetFileAttributesW((root + L"\\sub\\hidden.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
+  SetFileAttributesW((root + L"\\sub\\deeper\\sys.txt").c_str(),
+                     FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY);
+  SetFileAttributesW((root + L"\\sub").c_str(), FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(1, tov::DeleteDirectoryTree(root.c_str()));
+  EXPECT_FALSE(Exists(root));
+  EXPECT_TRUE(IsDir(dir.Path()));
+}
+
+TEST(DeleteDirectoryTree, MissingFolderIsLeftAndReported) {
+  ScratchDir dir;
+  EXPECT_EQ(0, tov::DeleteDirectoryTree((dir / L"missing").c_str()));
+}
+
+TEST(DeleteDirectoryTree, RefusesAnEmptyPath) {
+  // "" must not turn into the root of the current drive.
+  ScratchDir dir;
+  ASSERT_TRUE(WriteBytes(dir / L"keep.txt", "k"));
+  wchar_t cwd[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, cwd);
+  SetCurrentDirectoryW(dir.Path().c_str());
+  EXPECT_EQ(0, tov::DeleteDirectoryTree(L""));
+  SetCurrentDirectoryW(cwd);
+  EXPECT_TRUE(Exists(dir / L"keep.txt"));
+}
+
+TEST(DeleteDirectoryTree, RemovesALinkButNotWhatItPointsTo) {
+  ScratchDir dir;
+  std::wstring outside = dir / L"outside";
+  std::wstring root = dir / L"tree";
+  CreateDirectoryW(outside.c_str(), nullptr);
+  CreateDirectoryW(root.c_str(), nullptr);
+  ASSERT_TRUE(WriteBytes(outside + L"\\precious.txt", "p"));
+  if (!CreateSymbolicLinkW((root + L"\\link").c_str(), outside.c_str(),
+                           SYMBOLIC_LINK_FLAG_DIRECTORY))
+    GTEST_SKIP() << "no symbolic links here (error " << GetLastError() << ")";
+  ASSERT_TRUE(GetFileAttributesW((root + L"\\link").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_EQ(1, tov::DeleteDirectoryTree(root.c_str()));
+  EXPECT_FALSE(Exists(root));
+  EXPECT_EQ("p", ReadBytes(outside + L"\\precious.txt"));
+}
+
+TEST(KillProcessesByPath, EndsTheProgramInAFolderWithSpecialCharacters) {
+  ScratchDir dir;
+  // ';' separates patterns and '[' starts a set for a wildcard matcher: both
+  // must be plain characters of the path here.
+  std::wstring exe = dir / L"Tov ;[1] x\\tovelin.exe";
+  std::wstring other = dir / L"Tov ;[1] x-other\\tovelin.exe";
+  ASSERT_TRUE(PlaceProbe(exe));
+  ASSERT_TRUE(PlaceProbe(other));
+  HANDLE target = StartDirect(exe);
+  HANDLE bystander = StartDirect(other);
+  ASSERT_TRUE(target && bystander);
+  ASSERT_TRUE(WaitForFile(exe + L".ran", 10000));
+  ASSERT_TRUE(WaitForFile(other + L".ran", 10000));
+
+  EXPECT_EQ(WAIT_OBJECT_0, tov::KillProcessesByPath(exe.c_str(), 5000));
+  EXPECT_FALSE(ProcessRunning(target));
+  EXPECT_TRUE(ProcessRunning(bystander));
+
+  // A prefix matches every program whose path begins with it.
+  EXPECT_EQ(WAIT_OBJECT_0, tov::KillProcessesByPath((dir / L"Tov ;[1] x-").c_str(), 5000));
+  EXPECT_FALSE(ProcessRunning(bystander));
+  CloseHandle(target);
+  CloseHandle(bystander);
+}
+
+TEST(KillProcessesByPath, NeverEndsTheCaller) {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  EXPECT_EQ(static_cast<DWORD>(-1), tov::KillProcessesByPath(self, 5000));
+  EXPECT_EQ(static_cast<DWORD>(-1), tov::KillProcessesByPath(ModuleDir().c_str(), 5000));
+}
+
+TEST(KillProcessesByPath, ReturnsAtOnceWhenNothingRuns) {
+  ScratchDir dir;
+  DWORD start = GetTickCount();
+  EXPECT_EQ(static_cast<DWORD>(-1), tov::KillProcessesByPath((dir / L"none.exe").c_str(), 5000));
+  EXPECT_LT(GetTickCount() - start, 4000u);  // did not wait out the time-out
+  EXPECT_EQ(static_cast<DWORD>(-1), tov::KillProcessesByPath(nullptr, 5000));
+}
+
+TEST(RunProgram, QuotesAPathWithBlanks) {
+  ScratchDir dir;
+  // Unquoted, "<dir>\a b\probe.exe" would first start "<dir>\a.exe".
+  std::wstring planted = dir / L"a.exe";
+  std::wstring real = dir / L"a b\\probe.exe";
+  ASSERT_TRUE(PlaceProbe(planted));
+  ASSERT_TRUE(PlaceProbe(real));
+  EXPECT_EQ(1, tov::RunProgram(real.c_str(), SW_HIDE, 0));
+  EXPECT_TRUE(WaitForFile(real + L".ran", 10000));
+  EXPECT_FALSE(Exists(planted + L".ran"));
+  EXPECT_EQ(WAIT_OBJECT_0, tov::KillProcessesByPath(real.c_str(), 5000));
+}
+
+TEST(RunProgram, WaitsOnlyWhenAskedAndReportsFailure) {
+  ScratchDir dir;
+  std::wstring quick = dir / L"quick.exe";
+  std::wstring slow = dir / L"slow.exe";
+  ASSERT_TRUE(PlaceProbe(quick));
+  ASSERT_TRUE(PlaceProbe(slow));
+  EXPECT_EQ(1, tov::RunProgram(quick.c_str(), SW_HIDE, 10000));  // ended in time
+  EXPECT_TRUE(Exists(quick + L".ran"));
+  EXPECT_EQ(0, tov::RunProgram(slow.c_str(), SW_HIDE, 300));     // still running
+  EXPECT_EQ(WAIT_OBJECT_0, tov::KillProcessesByPath(slow.c_str(), 5000));
+  EXPECT_EQ(0, tov::RunProgram((dir / L"missing.exe").c_str(), SW_HIDE, 0));
+}
+
+TEST(WriteResourceToFile, WritesTheResourceByteForByte) {
+  ScratchDir dir;
+  std::wstring out = dir / L"blob.bin";
+  ASSERT_TRUE(WriteBytes(out, std::string(1000, 'z')));  // replaced, not appended to
+  ASSERT_TRUE(tov::WriteResourceToFile(out.c_str(), L"BIN", IDR_TEST_BLOB));
+  std::string bytes = ReadBytes(out);
+  ASSERT_EQ(300u, bytes.size());
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(static_cast<char>(i & 0xff), bytes[i]) << i;
+}
+
+TEST(WriteResourceToFile, RefusesMissingResourcesAndBadArguments) {
+  ScratchDir dir;
+  std::wstring out = dir / L"none.bin";
+  EXPECT_FALSE(tov::WriteResourceToFile(out.c_str(), L"BIN", 9999));
+  EXPECT_FALSE(Exists(out));
+  EXPECT_FALSE(tov::WriteResourceToFile(nullptr, L"BIN", IDR_TEST_BLOB));
+  EXPECT_FALSE(tov::WriteResourceToFile(out.c_str(), nullptr, IDR_TEST_BLOB));
+  EXPECT_FALSE(tov::WriteResourceToFile(out.c_str(), L"BIN", 0));
+  EXPECT_FALSE(tov::WriteResourceToFile((dir / L"no\\such\\folder.bin").c_str(), L"BIN",
+                                        IDR_TEST_BLOB));
+}
+
+namespace {
+LONG g_settingChanges = 0;
+LRESULT CALLBACK ListenProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_WININICHANGE && wp == SPI_SETNONCLIENTMETRICS) ++g_settingChanges;
+  return DefWindowProcW(w, msg, wp, lp);
+}
+}  // namespace
+
+TEST(BroadcastSettingChangeAsync, ReachesTopLevelWindowsWithoutBlocking) {
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = ListenProc;
+  wc.lpszClassName = L"TovBroadcastListener";
+  RegisterClassW(&wc);
+  HWND w = CreateWindowW(wc.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                         nullptr, nullptr);
+  ASSERT_TRUE(w);
+  // This thread does not pump messages during the call: the broadcast must
+  // come from another thread, or it would wait on us.
+  DWORD start = GetTickCount();
+  tov::BroadcastSettingChangeAsync();
+  EXPECT_LT(GetTickCount() - start, 1000u);
+  for (int i = 0; i < 500 && g_settingChanges == 0; ++i) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+  EXPECT_EQ(1, g_settingChanges);
+  DestroyWindow(w);
+}

@@ -1,0 +1,370 @@
+// The whole install driven through the worker as the installer window drives
+// it: WM_START_INSTALL posted to the utility window, the report awaited on a
+// window of the test. Real files, registry, links and processes of a fresh
+// prefix; read-only files behave as on Windows (see restricted.sh).
+#include <gtest/gtest.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "EngineCheck.h"
+#include "FileUtils.h"
+#include "InstallProgress.h"
+#include "Product.h"
+#include "TestUtil.h"
+#include "Worker.h"
+
+using namespace tovtest;
+using tov::CInstallProgress;
+
+namespace {
+
+constexpr DWORD kReportTimeoutMs = 60000;
+
+CInstallProgress& Ctx() { return CInstallProgress::GetInstance(); }
+
+// --- the test's stand-in for the installer window ---------------------------
+
+std::atomic<UINT> g_report{0};
+std::atomic<HWND> g_box{nullptr};
+bool g_boxAliveAtReport = false;
+
+LRESULT CALLBACK NotifyProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == tov::WM_INSTALL_FINISHED || msg == tov::WM_INSTALL_FAILED) {
+    HWND box = g_box.load();
+    g_boxAliveAtReport = box && IsWindow(box);
+    g_report = msg;
+    return 0;
+  }
+  return DefWindowProcW(h, msg, wp, lp);
+}
+
+HWND MakeNotifyWindow() {
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = NotifyProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"TovTestNotify";
+  RegisterClassW(&wc);
+  return CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                         wc.hInstance, nullptr);
+}
+
+// Pumps this thread's messages until the worker reports; 0 on time-out.
+UINT WaitForReport() {
+  DWORD start = GetTickCount();
+  while (!g_report && GetTickCount() - start < kReportTimeoutMs) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  }
+  return g_report;
+}
+
+// --- the error message box, found on the screen and dismissed ---------------
+
+struct BoxSeen {
+  bool found = false;
+  std::vector<std::wstring> texts;  // the box's static texts
+};
+
+BOOL CALLBACK CollectStatic(HWND child, LPARAM lp) {
+  wchar_t cls[32] = L"", text[512] = L"";
+  GetClassNameW(child, cls, 32);
+  if (!lstrcmpiW(cls, L"Static") && GetWindowTextW(child, text, 512))
+    reinterpret_cast<BoxSeen*>(lp)->texts.push_back(text);
+  return TRUE;
+}
+
+// Waits for a dialog titled "错误", reads it and presses its OK button.
+void DismissErrorBox(BoxSeen* seen) {
+  DWORD start = GetTickCount();
+  HWND box = nullptr;
+  // Stops looking once the worker has reported: a box comes before that.
+  while (!(box = FindWindowW(L"#32770", tov::kErrorTitle)) && !g_report &&
+         GetTickCount() - start < kReportTimeoutMs)
+    Sleep(50);
+  if (!box) return;
+  seen->found = true;
+  EnumChildWindows(box, CollectStatic, reinterpret_cast<LPARAM>(seen));
+  g_box = box;
+  while (IsWindow(box) && GetTickCount() - start < kReportTimeoutMs) {
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+    Sleep(200);
+  }
+}
+
+// --- what an install leaves ------------------------------------------------
+
+std::wstring MainOf(const std::wstring& dir) { return dir + L"\\tovelin.exe"; }
+std::wstring UninstOf(const std::wstring& dir) { return dir + L"\\UnInst.exe"; }
+std::wstring Staged(const wchar_t* name) { return std::wstring(Ctx().m_strUnpackDir) + L"\\" + name; }
+
+struct LinkRow {
+  std::wstring file;
+  const wchar_t* target;  // tovelin.exe or UnInst.exe
+};
+std::vector<LinkRow> LinkRows() {
+  std::wstring programs = Ctx().m_strProgramsDir;
+  return {{programs + L"\\Tovelin.lnk", tov::kMainExe},
+          {programs + L"\\卸载Tovelin.lnk", tov::kUninstExe},
+          {std::wstring(Ctx().m_strDesktopDir) + L"\\Tovelin.lnk", tov::kMainExe},
+          {std::wstring(Ctx().m_strQuickLaunchDir) + L"\\Tovelin.lnk", tov::kMainExe}};
+}
+
+// Processes of the installed product, once it has come up.
+std::vector<DWORD> RunningProduct(const std::wstring& dir) {
+  std::vector<DWORD> found;
+  for (int i = 0; i < 300 && (found = ProcessesOf(MainOf(dir))).empty(); ++i) Sleep(100);
+  return found;
+}
+
+void EndProduct(const std::wstring& dir) { tov::KillProcessesByPath(MainOf(dir).c_str(), 5000); }
+
+// Everything an install leaves, read back.
+struct Snapshot {
+  std::vector<std::wstring> files;
+  std::map<std::wstring, std::string> contents;  // of the installed programs
+  std::map<std::wstring, RegValue> appPath, uninstall;
+  std::map<std::wstring, Link> links;  // by link file; missing files left out
+  bool quickLaunchFolder = false;
+  std::vector<DWORD> product;  // its processes, once it has come up
+};
+
+Snapshot TakeSnapshot(const std::wstring& dir) {
+  Snapshot s;
+  s.files = ListFolder(dir);
+  for (const wchar_t* exe : {tov::kMainExe, tov::kUninstExe})
+    s.contents[exe] = ReadBytes(dir + L"\\" + exe);
+  s.appPath = ReadKey(tov::kAppPathKey);
+  s.uninstall = ReadKey(tov::kUninstallKey);
+  for (const LinkRow& row : LinkRows())
+    if (Exists(row.file)) s.links[row.file] = LoadLink(row.file);
+  s.quickLaunchFolder = Exists(Ctx().m_strQuickLaunchDir);
+  s.product = RunningProduct(dir);
+  Sleep(300);  // a second start would show by now
+  s.product = ProcessesOf(MainOf(dir));
+  return s;
+}
+
+void ExpectInstalled(const Snapshot& s, const std::wstring& dir) {
+  EXPECT_EQ(s.files, (std::vector<std::wstring>{L"UnInst.exe", L"tovelin.exe"}));
+  for (const wchar_t* exe : {tov::kMainExe, tov::kUninstExe}) {
+    std::string staged = ReadBytes(Staged(exe));
+    ASSERT_FALSE(staged.empty()) << exe;
+    EXPECT_TRUE(s.contents.at(exe) == staged) << exe << " is not the staged program";
+  }
+
+  const std::map<std::wstring, RegValue> appPath = {{L"", Sz(MainOf(dir))}, {L"Path", Sz(dir)}};
+  EXPECT_EQ(s.appPath, appPath);
+  auto uninstall = s.uninstall;
+  EXPECT_EQ(uninstall[L"UninstallString"], Sz(L"\"" + UninstOf(dir) + L"\""));
+  EXPECT_EQ(uninstall[L"InstallLocation"], Sz(dir));
+  EXPECT_EQ(uninstall[L"DisplayName"], Sz(L"Tovelin"));
+  EXPECT_EQ(uninstall.size(), 6u);
+
+  // Without a Quick Launch folder that link is missing, and no folder made.
+  std::map<std::wstring, Link> links;
+  for (const LinkRow& row : LinkRows()) {
+    if (!s.quickLaunchFolder && row.file.find(L"Quick Launch") != std::wstring::npos) continue;
+    Link l;
+    l.loaded = true;
+    l.path = dir + L"\\" + row.target;
+    l.workDir = dir;
+    links[row.file] = l;
+  }
+  EXPECT_TRUE(s.links == links) << "links differ from the expected targets and folders";
+  EXPECT_EQ(s.links.size(), s.quickLaunchFolder ? 4u : 3u);
+
+  EXPECT_EQ(s.product.size(), 1u) << "the product was not started exactly once";
+}
+
+void ExpectNothingInstalled(const std::wstring& dir, const std::vector<std::wstring>& before) {
+  EXPECT_EQ(ListFolder(dir), before) << "files were put into " << dir.c_str();
+  EXPECT_FALSE(KeyExists(tov::kUninstallKey));
+  EXPECT_FALSE(KeyExists(tov::kAppPathKey));
+  for (const LinkRow& row : LinkRows()) EXPECT_FALSE(Exists(row.file)) << row.file.c_str();
+  EXPECT_TRUE(ProcessesOf(MainOf(dir)).empty());
+}
+
+// --- the worker, started once; the first request posted at once -------------
+
+HWND g_notify = nullptr;
+HWND g_util = nullptr;
+LONG g_preparedAtFirstPost = -1;
+UINT g_firstReport = 0;
+std::wstring g_firstDir;
+Snapshot g_first;  // what the first install left
+
+class WorkerEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    SHDeleteKeyW(HKEY_LOCAL_MACHINE, tov::kAppPathKey);
+    Ctx().InitDefaultPaths();
+    g_notify = MakeNotifyWindow();
+    // As the installer does: start the worker, and a click may come at once.
+    tov::StartWorkerThread();
+    g_util = tov::GetUtilWindowHandle();
+    g_preparedAtFirstPost = Ctx().m_bPrepared;
+    if (g_util && g_notify) {
+      PostMessageW(g_util, tov::WM_START_INSTALL, reinterpret_cast<WPARAM>(g_notify), 0);
+      g_firstReport = WaitForReport();
+      g_firstDir = Ctx().m_strInstallDir;
+      g_first = TakeSnapshot(g_firstDir);
+      EndProduct(g_firstDir);
+    }
+    printf("first request posted while staging still ran: %s\n",
+           g_preparedAtFirstPost == 0 ? "yes" : "no");
+  }
+};
+const auto* g_env = ::testing::AddGlobalTestEnvironment(new WorkerEnvironment);
+
+// --- fixture --------------------------------------------------------------
+
+class InstallSequence : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(g_util) << "no utility window after StartWorkerThread";
+    DeleteKey(tov::kUninstallKey);
+    DeleteKey(tov::kAppPathKey);
+    for (const LinkRow& row : LinkRows()) DeleteFileW(row.file.c_str());
+    RemoveDirectoryW(Ctx().m_strProgramsDir);
+  }
+
+  // Posts one install request into `dir`; with `expectBox`, a helper thread
+  // finds and dismisses the error message.
+  UINT Install(const std::wstring& dir, bool expectBox = false, BoxSeen* box = nullptr) {
+    wcscpy(Ctx().m_strInstallDir, dir.c_str());  // the worker is idle: safe to set
+    g_report = 0;
+    g_box = nullptr;
+    BoxSeen ignored;
+    std::thread dismisser;
+    if (expectBox) dismisser = std::thread(DismissErrorBox, box ? box : &ignored);
+    PostMessageW(g_util, tov::WM_START_INSTALL, reinterpret_cast<WPARAM>(g_notify), 0);
+    UINT report = WaitForReport();
+    if (dismisser.joinable()) dismisser.join();
+    return report;
+  }
+
+  static void ExpectErrorBox(const BoxSeen& box) {
+    EXPECT_TRUE(box.found) << "no error message box";
+    EXPECT_NE(std::find(box.texts.begin(), box.texts.end(), tov::kErrorText), box.texts.end());
+    // The window is told only after the box is gone.
+    EXPECT_FALSE(g_boxAliveAtReport);
+  }
+};
+
+// The install that the environment asked for right after the worker started,
+// into the default folder (no App Paths entry yet; the folder is missing).
+TEST_F(InstallSequence, RequestRightAfterTheStartRunsAfterStaging) {
+  // Staging ran without being asked, and the request found the staged
+  // programs: it was handled after staging.
+  EXPECT_EQ(Ctx().m_bPrepared, 1);
+  EXPECT_EQ(ListFolder(Ctx().m_strUnpackDir),
+            (std::vector<std::wstring>{L"UnInst.exe", L"tovelin.exe"}));
+  EXPECT_EQ(g_firstReport, tov::WM_INSTALL_FINISHED);
+  wchar_t appData[MAX_PATH] = L"";
+  SHGetSpecialFolderPathW(nullptr, appData, CSIDL_APPDATA, FALSE);
+  EXPECT_EQ(g_firstDir, std::wstring(appData) + L"\\Tovelin");
+  ExpectInstalled(g_first, g_firstDir);
+}
+
+TEST_F(InstallSequence, OtherMessagesGetTheDefaultAnswer) {
+  EXPECT_TRUE(SendMessageW(g_util, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"util")));
+  wchar_t text[16] = L"";
+  EXPECT_EQ(SendMessageW(g_util, WM_GETTEXT, 16, reinterpret_cast<LPARAM>(text)), 4);
+  EXPECT_STREQ(text, L"util");
+}
+
+TEST_F(InstallSequence, FreshInstallMakesTheWholeFolderChain) {
+  const std::wstring dir = L"C:\\tov tests\\fresh\\a b\\Tovelin";
+  ASSERT_FALSE(Exists(L"C:\\tov tests\\fresh"));
+  EXPECT_EQ(Install(dir), tov::WM_INSTALL_FINISHED);
+  ExpectInstalled(TakeSnapshot(dir), dir);
+  EndProduct(dir);
+}
+
+// Both earlier programs are read-only, as installs leave them: both are
+// replaced, the uninstaller too.
+TEST_F(InstallSequence, ReinstallReplacesReadOnlyPrograms) {
+  const std::wstring dir = L"C:\\tov tests\\readonly";
+  ASSERT_EQ(SHCreateDirectoryExW(nullptr, dir.c_str(), nullptr), ERROR_SUCCESS);
+  for (const std::wstring& f : {MainOf(dir), UninstOf(dir)}) {
+    ASSERT_TRUE(WriteBytes(f, "stale"));
+    SetFileAttributesW(f.c_str(), FILE_ATTRIBUTE_READONLY);
+  }
+  EXPECT_EQ(Install(dir), tov::WM_INSTALL_FINISHED);
+  ExpectInstalled(TakeSnapshot(dir), dir);
+  EndProduct(dir);
+}
+
+// The running product is ended and replaced (this test program is not), and
+// the second install leaves exactly the same entries and links.
+TEST_F(InstallSequence, ReinstallWhileTheProductRuns) {
+  const std::wstring dir = L"C:\\tov tests\\running";
+  ASSERT_EQ(Install(dir), tov::WM_INSTALL_FINISHED);
+  Snapshot first = TakeSnapshot(dir);
+  ASSERT_EQ(first.product.size(), 1u);
+  HANDLE old = OpenProcess(SYNCHRONIZE, FALSE, first.product[0]);
+  ASSERT_TRUE(old);
+
+  EXPECT_EQ(Install(dir), tov::WM_INSTALL_FINISHED);
+  EXPECT_EQ(WaitForSingleObject(old, 0), WAIT_OBJECT_0) << "the running product was not ended";
+  CloseHandle(old);
+  Snapshot second = TakeSnapshot(dir);
+  ExpectInstalled(second, dir);
+  EXPECT_NE(second.product, first.product);
+  EXPECT_EQ(second.uninstall, first.uninstall);
+  EXPECT_EQ(second.appPath, first.appPath);
+  EXPECT_TRUE(second.links == first.links);
+  EndProduct(dir);
+}
+
+TEST_F(InstallSequence, UnwritableFolderShowsTheErrorAndInstallsNothing) {
+  const char* locked = getenv("TOV_LOCKED_DIR");
+  ASSERT_TRUE(locked) << "run through ctest (restricted.sh makes the locked folder)";
+  const std::wstring lockedDir = DosPath(locked);
+  ASSERT_FALSE(lockedDir.empty());
+  // The folder itself, and a folder chain that cannot be made inside it.
+  for (const std::wstring& dir : {lockedDir, lockedDir + L"\\sub\\Tovelin"}) {
+    SCOPED_TRACE(std::string(dir.begin(), dir.end()));
+    BoxSeen box;
+    EXPECT_EQ(Install(dir, true, &box), tov::WM_INSTALL_FAILED);
+    ExpectErrorBox(box);
+    ExpectNothingInstalled(dir, {});
+  }
+}
+
+// The main program cannot be put in place: stop with the error before
+// anything is registered, linked or started.
+TEST_F(InstallSequence, MainProgramThatCannotBePlacedIsAnError) {
+  {
+    SCOPED_TRACE("staged program missing");
+    const std::wstring dir = L"C:\\tov tests\\nothing staged";
+    const std::wstring staged = Staged(tov::kMainExe), aside = staged + L".aside";
+    ASSERT_TRUE(MoveFileW(staged.c_str(), aside.c_str()));
+    BoxSeen box;
+    EXPECT_EQ(Install(dir, true, &box), tov::WM_INSTALL_FAILED);
+    ASSERT_TRUE(MoveFileW(aside.c_str(), staged.c_str()));
+    ExpectErrorBox(box);
+    ExpectNothingInstalled(dir, {});
+  }
+  {
+    SCOPED_TRACE("copy fails");
+    const std::wstring dir = L"C:\\tov tests\\blocked";
+    // A folder where the program should go: it can be neither deleted nor
+    // overwritten.
+    ASSERT_EQ(SHCreateDirectoryExW(nullptr, MainOf(dir).c_str(), nullptr), ERROR_SUCCESS);
+    BoxSeen box;
+    EXPECT_EQ(Install(dir, true, &box), tov::WM_INSTALL_FAILED);
+    ExpectErrorBox(box);
+    ExpectNothingInstalled(dir, {L"tovelin.exe"});
+  }
+}
+
+}  // namespace

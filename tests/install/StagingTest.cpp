@@ -1,0 +1,138 @@
+// Payload staging into a fresh folder under %TEMP%, and its removal.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "InstallProgress.h"
+#include "Product.h"
+#include "Staging.h"
+#include "EngineCheck.h"
+#include "TestUtil.h"
+
+using namespace tovtest;
+using tov::CInstallProgress;
+
+namespace {
+
+std::string PayloadBytes() {
+  HRSRC r = FindResourceW(nullptr, MAKEINTRESOURCEW(tov::kPayloadId), tov::kPayloadType);
+  if (!r) return {};
+  const char* p = static_cast<const char*>(LockResource(LoadResource(nullptr, r)));
+  return std::string(p, SizeofResource(nullptr, r));
+}
+
+// Runs first: the context is fresh, staging has not run.
+TEST(Staging, StagesIntoAFreshTickFolderAndRemovesIt) {
+  auto& ctx = CInstallProgress::GetInstance();
+  ASSERT_EQ(ctx.m_bPrepared, 0);
+
+  // Before staging, closing deletes nothing, whatever the folder field says.
+  const std::wstring decoy = TempPath() + L"decoy";
+  ASSERT_TRUE(CreateDirectoryW(decoy.c_str(), nullptr));
+  ASSERT_TRUE(WriteBytes(decoy + L"\\keep.txt", "keep"));
+  wcscpy(ctx.m_strTempDir, decoy.c_str());
+  ctx.RemoveTempFiles();
+  EXPECT_TRUE(Exists(decoy + L"\\keep.txt"));
+  RemoveTree(decoy);
+
+  DWORD before = GetTickCount();
+  EXPECT_NE(ctx.PrepareFiles(), 0);
+  DWORD after = GetTickCount();
+  EXPECT_EQ(ctx.m_bPrepared, 1);
+
+  // The folder is the tick count, directly under %TEMP%.
+  const std::wstring temp = TempPath();
+  const std::wstring dir = ctx.m_strTempDir;
+  ASSERT_EQ(dir.compare(0, temp.size(), temp), 0) << dir.c_str();
+  const std::wstring name = dir.substr(temp.size());
+  ASSERT_FALSE(name.empty());
+  ASSERT_EQ(name.find_first_not_of(L"-0123456789"), std::wstring::npos);
+  DWORD tick = static_cast<DWORD>(std::stol(name));
+  EXPECT_LE(tick - before, after - before);
+
+  EXPECT_EQ(ListFolder(dir), (std::vector<std::wstring>{L"tovbox", L"tovbox.zip"}));
+  EXPECT_EQ(ReadBytes(dir + L"\\tovbox.zip"), PayloadBytes());
+  EXPECT_EQ(std::wstring(ctx.m_strUnpackDir), dir + L"\\tovbox");
+  EXPECT_EQ(ListFolder(ctx.m_strUnpackDir),
+            (std::vector<std::wstring>{L"UnInst.exe", L"tovelin.exe"}));
+  for (const wchar_t* exe : {L"\\tovelin.exe", L"\\UnInst.exe"}) {
+    std::wstring path = std::wstring(ctx.m_strUnpackDir) + exe;
+    EXPECT_EQ(ReadBytes(path).substr(0, 2), "MZ") << exe;
+    // Unpacked from an archive made on Windows: read-only.
+    EXPECT_TRUE(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY) << exe;
+  }
+
+  ctx.RemoveTempFiles();
+  EXPECT_FALSE(Exists(dir));
+}
+
+// A folder left by an earlier run under the same tick name is never reused,
+// so its read-only leftovers can never be installed as this run's programs.
+TEST(Staging, StaleFoldersOfTheSameNameAreSkipped) {
+  const std::wstring temp = TempPath();
+  auto stale = [&](int n) {
+    std::wstring d = temp + std::to_wstring(n);
+    CreateDirectoryW(d.c_str(), nullptr);
+    CreateDirectoryW((d + L"\\tovbox").c_str(), nullptr);
+    WriteBytes(d + L"\\tovbox\\tovelin.exe", "stale");
+    SetFileAttributesW((d + L"\\tovbox\\tovelin.exe").c_str(), FILE_ATTRIBUTE_READONLY);
+    return d;
+  };
+  const std::wstring d1 = stale(1000);
+  ASSERT_TRUE(WriteBytes(temp + L"1001", "a file of that name"));
+
+  wchar_t out[MAX_PATH];
+  ASSERT_TRUE(tov::CreateFreshNumberedFolder(temp.c_str(), 1000, out));
+  EXPECT_EQ(std::wstring(out), temp + L"1002");
+  EXPECT_TRUE(ListFolder(out).empty());
+
+  // Counting past INT_MAX goes on with negative names, as the tick count does.
+  const std::wstring top = stale(INT_MAX);
+  ASSERT_TRUE(tov::CreateFreshNumberedFolder(temp.c_str(), INT_MAX, out));
+  EXPECT_EQ(std::wstring(out), temp + L"-2147483648");
+  RemoveTree(out);
+
+  // Staging itself: with every name of the next moments taken, it still
+  // unpacks into a folder of its own.
+  std::vector<std::wstring> taken;
+  int now = static_cast<int>(GetTickCount());
+  for (int i = 0; i < 300; ++i) taken.push_back(stale(now + i));
+  auto& ctx = CInstallProgress::GetInstance();
+  ctx.PrepareFiles();
+  std::wstring dir = ctx.m_strTempDir;
+  EXPECT_EQ(std::find(taken.begin(), taken.end(), dir), taken.end()) << dir.c_str();
+  EXPECT_EQ(ReadBytes(std::wstring(ctx.m_strUnpackDir) + L"\\tovelin.exe").substr(0, 2), "MZ");
+  ctx.RemoveTempFiles();
+
+  for (const auto& d : taken) RemoveTree(d);
+  RemoveTree(d1);
+  RemoveTree(top);
+  RemoveTree(temp + L"1001");
+  RemoveTree(temp + L"1002");
+}
+
+// Without a usable temporary folder nothing is staged, and the folder fields
+// stay empty (closing then removes nothing: an empty name is never deleted,
+// since "\*.*" would list the drive root).
+TEST(Staging, NoTemporaryFolderStagesNothingAndRemovesNothing) {
+  const std::wstring missing = L"C:\\no such temp\\deeper";
+  wchar_t oldTmp[MAX_PATH] = L"", oldTemp[MAX_PATH] = L"";
+  GetEnvironmentVariableW(L"TMP", oldTmp, MAX_PATH);
+  GetEnvironmentVariableW(L"TEMP", oldTemp, MAX_PATH);
+  SetEnvironmentVariableW(L"TMP", missing.c_str());
+  SetEnvironmentVariableW(L"TEMP", missing.c_str());
+
+  auto& ctx = CInstallProgress::GetInstance();
+  ctx.m_strTempDir[0] = ctx.m_strUnpackDir[0] = L'\0';
+  EXPECT_EQ(ctx.PrepareFiles(), 0);
+  EXPECT_EQ(ctx.m_bPrepared, 1);
+  EXPECT_STREQ(ctx.m_strTempDir, L"");
+  EXPECT_STREQ(ctx.m_strUnpackDir, L"");
+  EXPECT_FALSE(Exists(missing));
+
+  SetEnvironmentVariableW(L"TMP", oldTmp);
+  SetEnvironmentVariableW(L"TEMP", oldTemp);
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// The installer carries the two built programs as its payload: resource
+// "BIN" 228, a ZIP archive as a Windows tool makes it.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+using namespace tovtest;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+unsigned Get16(const unsigned char* p) { return p[0] | p[1] << 8; }
+unsigned long Get32(const unsigned char* p) { return Get16(p) | (unsigned long)Get16(p + 2) << 16; }
+
+Bytes ReadWholeFile(const std::wstring& path) {
+  Bytes data;
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return data;
+  data.resize(GetFileSize(h, nullptr));
+  DWORD n = 0;
+  if (!data.empty()) ReadFile(h, data.data(), static_cast<DWORD>(data.size()), &n, nullptr);
+  data.resize(n);
+  CloseHandle(h);
+  return data;
+}
+
+struct Entry {
+  unsigned madeBy = 0, method = 0, dosTime = 0, dosDate = 0;
+  unsigned long externalAttributes = 0;
+  Bytes data;  // inflated
+};
+
+// Reads every entry through the central directory; false on any damage.
+bool ReadZip(const Bytes& zip, std::map<std::string, Entry>& out) {
+  if (zip.size() < 22) return false;
+  size_t end = zip.size() - 22;
+  while (end > 0 && Get32(&zip[end]) != 0x06054b50) --end;
+  if (Get32(&zip[end]) != 0x06054b50) return false;
+  unsigned count = Get16(&zip[end + 10]);
+  size_t pos = Get32(&zip[end + 16]);
+  for (unsigned i = 0; i < count; ++i) {
+    if (pos + 46 > zip.size() || Get32(&zip[pos]) != 0x02014b50) return false;
+    const unsigned char* c = &zip[pos];
+    Entry e;
+    e.madeBy = Get16(c + 4);
+    e.method = Get16(c + 10);
+    e.dosTime = Get16(c + 12);
+    e.dosDate = Get16(c + 14);
+    unsigned long packed = Get32(c + 20), size = Get32(c + 24);
+    unsigned nameLen = Get16(c + 28), extraLen = Get16(c + 30), commentLen = Get16(c + 32);
+    e.externalAttributes = Get32(c + 38);
+    size_t local = Get32(c + 42);
+    std::string name(reinterpret_cast<const char*>(c + 46), nameLen);
+    if (local + 30 > zip.size()) return false;
+    size_t data = local + 30 + Get16(&zip[local + 26]) + Get16(&zip[local + 28]);
+    if (data + packed > zip.size()) return false;
+    e.data.resize(size);
+    z_stream zs = {};
+    if (inflateInit2(&zs, -15) != Z_OK) return false;
+    zs.next_in = const_cast<unsigned char*>(&zip[data]);
+    zs.avail_in = packed;
+    zs.next_out = e.data.data();
+    zs.avail_out = size;
+    int rc = inflate(&zs, Z_FINISH);
+    inflateEnd(&zs);
+    if (rc != Z_STREAM_END || zs.total_out != size) return false;
+    if (crc32(0, e.data.data(), size) != Get32(c + 16)) return false;
+    out[name] = std::move(e);
+    pos += 46 + nameLen + extraLen + commentLen;
+  }
+  return true;
+}
+
+// The installer and programs to check: this build's, or those named by
+// TOV_CHECK_SETUP and TOV_CHECK_PAYLOAD_DIR (Unix paths), which the payload
+// option's test sets for an installer built from another folder.
+std::wstring Checked(const char* variable, const char* name, std::wstring (*built)()) {
+  const char* value = getenv(variable);
+  if (!value || !*value) return built();
+  return BuiltProgram((std::string(value) + (name ? std::string("/") + name : "")).c_str());
+}
+
+TEST(Payload, InstallerCarriesTheProgramsAsBin228) {
+  const std::wstring setupExe = Checked("TOV_CHECK_SETUP", nullptr, SetupExe);
+  HMODULE setup = LoadLibraryExW(setupExe.c_str(), nullptr,
+                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_TRUE(setup) << "cannot open the installer";
+  HRSRC res = FindResourceW(setup, MAKEINTRESOURCEW(228), L"BIN");
+  ASSERT_TRUE(res);
+  const auto* p = static_cast<const unsigned char*>(LockResource(LoadResource(setup, res)));
+  Bytes zip(p, p + SizeofResource(setup, res));
+  FreeLibrary(setup);
+
+  std::map<std::string, Entry> entries;
+  ASSERT_TRUE(ReadZip(zip, entries));
+  ASSERT_EQ(2u, entries.size());
+  const std::pair<const char*, std::wstring> programs[] = {
+      {"tovelin.exe", Checked("TOV_CHECK_PAYLOAD_DIR", "tovelin.exe", ProductExe)},
+      {"UnInst.exe", Checked("TOV_CHECK_PAYLOAD_DIR", "UnInst.exe", UninstExe)}};
+  for (const auto& [name, built] : programs) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(entries.count(name));
+    const Entry& e = entries[name];
+    EXPECT_EQ(8u, e.method) << "deflate";
+    EXPECT_EQ(0u, e.madeBy >> 8) << "made on a FAT/Windows system: no Unix bits";
+    EXPECT_EQ(0x20ul, e.externalAttributes) << "archive, as a Windows tool writes it";
+    // Packed at build time, not at some fixed date.
+    EXPECT_GE((e.dosDate >> 9) + 1980, 2024u);
+    Bytes expected = ReadWholeFile(built);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_TRUE(e.data == expected) << "not the program of the build";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// What only the Win32 edge shows: attributes, file times, the current
+// folder as the base of relative targets, files in use.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "TestFs.h"
+#include "Unzip.h"
+#include "ZipReader.h"
+
+using namespace ziptest;
+
+namespace {
+
+SYSTEMTIME WriteTimeOf(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  FILETIME c = {}, a = {}, w = {};
+  GetFileTime(h, &c, &a, &w);
+  CloseHandle(h);
+  SYSTEMTIME st = {};
+  FileTimeToSystemTime(&w, &st);
+  return st;
+}
+
+}  // namespace
+
+TEST(UnzipToFolderWin, PayloadFilesAreReadOnlyWithTheirDosTime) {
+  ScratchDir d;
+  Archive a;
+  Entry exe = File("tovelin.exe", std::string(70000, 'M'));
+  Entry un = File("UnInst.exe", "uninstaller");
+  un.external = 0x80;
+  a.entries = {exe, un};
+  WriteBytes(d.Path() / "tovbox.zip", a.Build());
+  ASSERT_EQ(1, UnzipToFolder(d.W("tovbox.zip").c_str(), d.W("tovbox").c_str()));
+  DWORD exeAttr = GetFileAttributesW(d.W("tovbox/tovelin.exe").c_str());
+  DWORD unAttr = GetFileAttributesW(d.W("tovbox/UnInst.exe").c_str());
+  EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE),
+            exeAttr & ~static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL));
+  // The file system adds the archive bit to every new file itself.
+  EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_READONLY),
+            unAttr & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+  // The DOS stamp 2014-03-07 21:37:40 is taken as it stands, as UTC.
+  SYSTEMTIME st = WriteTimeOf(d.W("tovbox/tovelin.exe"));
+  EXPECT_EQ(2014, st.wYear);
+  EXPECT_EQ(3, st.wMonth);
+  EXPECT_EQ(7, st.wDay);
+  EXPECT_EQ(21, st.wHour);
+  EXPECT_EQ(37, st.wMinute);
+  EXPECT_EQ(40, st.wSecond);
+}
+
+TEST(UnzipToFolderWin, UtWriteTimeIsFoundBehindAStub) {
+  ScratchDir d;
+  Archive a;
+  Entry e = File("t.txt", "t");
+  e.localExtra = UtBlock(1, {1600000000});  // 2020-09-13 12:26:40 UTC
+  a.entries = {e};
+  a.prefix.assign(4096, 'M');
+  WriteBytes(d.Path() / "sfx.exe", a.Build());
+  ASSERT_EQ(1, UnzipToFolder(d.W("sfx.exe").c_str(), d.W("out").c_str()));
+  SYSTEMTIME st = WriteTimeOf(d.W("out/t.txt"));
+  EXPECT_EQ(2020, st.wYear);
+  EXPECT_EQ(9, st.wMonth);
+  EXPECT_EQ(13, st.wDay);
+  EXPECT_EQ(12, st.wHour);
+  EXPECT_EQ(26, st.wMinute);
+}
+
+TEST(UnzipToFolderWin, TargetFolderForms) {
+  Archive a;
+  a.entries = {File("f.txt", "f")};
+  for (const wchar_t* suffix : {L"", L"\\", L"/"}) {
+    ScratchDir d;
+    WriteBytes(d.Path() / "a.zip", a.Build());
+    std::wstring target = d.W("new") + suffix;
+    EXPECT_EQ(1, UnzipToFolder(d.W("a.zip").c_str(), target.c_str()));
+    EXPECT_EQ("f", ReadText(d.Path() / "new" / "f.txt"));
+  }
+}
+
+TEST(UnzipToFolderWin, FileInUseFailsAloneAndKeepsItsContent) {
+  ScratchDir d;
+  Archive a;
+  Entry e = File("busy.txt", "new");
+  e.external = 0x81A40000;
+  a.entries = {e, File("free.txt", "free")};
+  WriteBytes(d.Path() / "a.zip", a.Build());
+  fs::create_directory(d.Path() / "out");
+  WriteBytes(d.Path() / "out" / "busy.txt", Bytes{'o', 'l', 'd'});
+  HANDLE h = CreateFileW(d.W("out/busy.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  std::map<std::wstring, int> st;
+  EXPECT_EQ(1, UnzipToFolderEx(d.W("a.zip").c_str(), d.W("out").c_str(),
+                               [](void* c, const UnzipEntryResult& r) {
+                                 (*static_cast<std::map<std::wstring, int>*>(c))[r.name] = r.status;
+                               },
+                               &st));
+  CloseHandle(h);
+  EXPECT_EQ(ZIPST_OPEN_FAILED, st[L"busy.txt"]);
+  EXPECT_EQ("old", ReadText(d.Path() / "out" / "busy.txt"));
+  EXPECT_EQ("free", ReadText(d.Path() / "out" / "free.txt"));
+}
+
+TEST(ZipReaderExtractWin, RelativeTargetsAndFolderEntriesUseTheCurrentFolder) {
+  ScratchDir d;
+  Archive a;
+  a.entries = {Folder("d1/d2/"), File("x.txt", "x"), Folder("../up/")};
+  WriteBytes(d.Path() / "a.zip", a.Build());
+  wchar_t saved[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, saved);
+  fs::create_directory(d.Path() / "cwd");
+  ASSERT_TRUE(SetCurrentDirectoryW(d.W("cwd").c_str()));
+  ZipReaderHandle* h = ZipReaderOpen(d.W("a.zip").c_str());
+  ASSERT_TRUE(h);
+  // A folder entry makes its own folders below the current folder,
+  // whatever the target says.
+  EXPECT_EQ(ZIPST_OK, ZipReaderExtract(h, 0, L"ignored\\target"));
+  // A relative target gets its folders; an absolute one does not.
+  EXPECT_EQ(ZIPST_OK, ZipReaderExtract(h, 1, L"sub/deeper\\x.txt"));
+  EXPECT_EQ(ZIPST_OPEN_FAILED, ZipReaderExtract(h, 1, d.W("missing/x.txt").c_str()));
+  // A climbing folder part makes no folders.
+  EXPECT_EQ(ZIPST_OPEN_FAILED, ZipReaderExtract(h, 1, L"..\\made\\x.txt"));
+  // A folder entry that would climb out is refused.
+  EXPECT_EQ(ZIPST_UNSAFE_NAME, ZipReaderExtract(h, 2, L"x"));
+  EXPECT_EQ(ZIPST_BAD_ARGUMENT, ZipReaderExtract(h, 3, L"x"));
+  EXPECT_EQ(ZIPST_BAD_ARGUMENT, ZipReaderExtract(nullptr, 0, L"x"));
+  EXPECT_EQ(ZIPST_OK, ZipReaderClose(h));
+  SetCurrentDirectoryW(saved);
+  EXPECT_EQ((std::set<std::string>{"a.zip", "cwd/", "cwd/d1/", "cwd/d1/d2/", "cwd/sub/",
+                                   "cwd/sub/deeper/", "cwd/sub/deeper/x.txt"}),
+            Tree(d.Path()));
+}

@@ -1,0 +1,33 @@
+#include "ShellLinks.h"
+
+#include <shlobj.h>
+
+#include "Handles.h"
+
+namespace tov {
+
+bool ReadLinkTarget(const wchar_t* link, wchar_t (&target)[MAX_PATH]) {
+  target[0] = L'\0';
+  CComPtr<IShellLinkW> shellLink;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                              shellLink.PutVoid())))
+    return false;
+  CComPtr<IPersistFile> file;
+  if (FAILED(shellLink->QueryInterface(IID_IPersistFile, file.PutVoid()))) return false;
+  if (FAILED(file->Load(link, STGM_READ))) return false;
+  // The stored item list first: it keeps every character of the path, where
+  // the link's plain path text may have passed through the ANSI code page
+  // (Wine keeps "C:\托维林" there as "C:\???"). Then the stored text, raw:
+  // never a search for a moved target.
+  PIDLIST_ABSOLUTE items = nullptr;
+  if (SUCCEEDED(shellLink->GetIDList(&items)) && items) {
+    bool ok = SHGetPathFromIDListW(items, target) && target[0];
+    CoTaskMemFree(items);
+    if (ok) return true;
+  }
+  target[0] = L'\0';
+  if (FAILED(shellLink->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH))) return false;
+  return target[0] != L'\0';
+}
+
+}  // namespace tov

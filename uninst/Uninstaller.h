@@ -1,0 +1,66 @@
+#pragma once
+// Undoes one install: the one whose folder holds this uninstaller. Every
+// name comes from the install's own constants (Product.h) and its folder
+// rules (CInstallProgress::InitDefaultPaths), so that what the install wrote
+// is what is found here.
+//
+// Only what belongs to this install folder is touched: the installed
+// "tovelin.exe" and its running processes, links whose target is a program
+// of this folder, and registry keys whose values name this folder. Files
+// the install did not put there are left alone, and folders are removed
+// only when empty. The uninstaller's own file cannot go while it runs; see
+// SelfRemoval.h.
+#include <windows.h>
+
+namespace tov {
+
+// Outcome of an uninstall run; also the uninstaller's exit code.
+enum UninstallResult : int {
+  kUninstallDone = 0,          // everything of the install is gone (own file: after exit)
+  kUninstallIncomplete = 1,    // something of the install could not be removed
+  kUninstallNotInstalled = 2,  // nothing of an install was found; nothing was changed
+  kUninstallCancelled = 3,     // the user said no; nothing was changed
+  kUninstallNoLocation = 4,    // the own path could not be read; nothing was changed
+};
+
+class CUninstaller {
+ public:
+  // Derives the install folder and every item from `selfPath`, the path of
+  // the running uninstaller. False if a path does not fit in MAX_PATH.
+  bool Init(const wchar_t* selfPath);
+
+  // True if anything that the install makes for this folder is present
+  // (the uninstaller itself does not count).
+  bool IsInstalled() const;
+
+  // Removes everything but the uninstaller's own file: ends the running
+  // product, deletes it, the links and the registry keys, and the program
+  // group folder if empty. kUninstallDone or kUninstallIncomplete.
+  int Remove();
+
+  // True if the running program is the install's "UnInst.exe" in the
+  // install folder (a copy under another name is not removed).
+  bool IsInstalledUninstaller() const;
+
+  const wchar_t* InstallDir() const { return m_installDir; }
+
+ private:
+  enum { kLinkCount = 4 };
+  struct Link {
+    wchar_t file[MAX_PATH];
+    const wchar_t* target;  // m_mainExe or m_uninstExe
+  };
+
+  bool OwnsUninstallEntry() const;
+  bool OwnsAppPath() const;
+  bool OwnsLink(const Link& link) const;
+
+  wchar_t m_selfPath[MAX_PATH] = L"";
+  wchar_t m_installDir[MAX_PATH] = L"";
+  wchar_t m_mainExe[MAX_PATH] = L"";
+  wchar_t m_uninstExe[MAX_PATH] = L"";
+  wchar_t m_programsDir[MAX_PATH] = L"";
+  Link m_links[kLinkCount] = {};
+};
+
+}  // namespace tov

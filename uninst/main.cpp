@@ -1,0 +1,91 @@
+// "UnInst.exe": removes the install whose folder holds it.
+//
+//   UnInst.exe        asks once, then removes, then says how it went
+//   UnInst.exe /S     silent: no question, no message (scripts, tests)
+//
+// The exit code is an UninstallResult (Uninstaller.h): 0 when everything
+// was removed. The uninstaller's own file and then the install folder, if
+// empty, go after this process has ended (SelfRemoval.h).
+#include <windows.h>
+#include <objbase.h>
+#include <shellapi.h>
+
+#include "Format.h"
+#include "Product.h"
+#include "SelfRemoval.h"
+#include "Uninstaller.h"
+
+namespace {
+
+using namespace tov;
+
+constexpr const wchar_t* kSilentSwitch = L"/S";
+constexpr const wchar_t* kTitleFormat = L"%s 卸载";
+constexpr const wchar_t* kConfirmFormat = L"确定要卸载 %s 吗？";
+constexpr const wchar_t* kDoneFormat = L"%s 已成功卸载。";
+constexpr const wchar_t* kIncompleteFormat = L"%s 未能完全卸载，部分文件或设置无法删除。";
+constexpr const wchar_t* kNotInstalledFormat = L"未找到已安装的 %s，没有需要卸载的内容。";
+constexpr const wchar_t* kNoLocationFormat = L"无法确定 %s 的安装位置，未做任何更改。";
+
+bool IsSwitch(const wchar_t* arg, const wchar_t* name) {
+  return CompareStringOrdinal(arg, -1, name, -1, TRUE) == CSTR_EQUAL;
+}
+
+// A message box with the uninstaller's title and the product name filled in.
+int Ask(const wchar_t* format, UINT type) {
+  wchar_t title[64], text[256];
+  FormatW(title, kTitleFormat, kProductName);
+  FormatW(text, format, kProductName);
+  return MessageBoxW(nullptr, text, title, type | MB_SETFOREGROUND);
+}
+
+int Uninstall(bool silent) {
+  wchar_t self[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  CUninstaller uninstaller;
+  if (n == 0 || n >= MAX_PATH || !uninstaller.Init(self)) {
+    if (!silent) Ask(kNoLocationFormat, MB_OK | MB_ICONERROR);
+    return kUninstallNoLocation;
+  }
+  if (!uninstaller.IsInstalled()) {
+    if (!silent) Ask(kNotInstalledFormat, MB_OK | MB_ICONINFORMATION);
+    return kUninstallNotInstalled;
+  }
+  if (!silent && Ask(kConfirmFormat, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return kUninstallCancelled;
+
+  int result = uninstaller.Remove();
+  // Only the install's own uninstaller file is removed; a copy under
+  // another name or in another folder was not put there by the install.
+  if (uninstaller.IsInstalledUninstaller() && !StartSelfRemoval(self)) {
+    RemoveAtRestart(self);
+    result = kUninstallIncomplete;
+  }
+  if (!silent)
+    Ask(result == kUninstallDone ? kDoneFormat : kIncompleteFormat,
+        MB_OK | (result == kUninstallDone ? MB_ICONINFORMATION : MB_ICONWARNING));
+  return result;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (!argv) return kUninstallNoLocation;
+
+  int result;
+  if (argc == 4 && IsSwitch(argv[1], kRemoveAfterSwitch)) {
+    result = RunSelfRemoval(argv[2], argv[3]);
+  } else {
+    bool silent = false;
+    for (int i = 1; i < argc; ++i)
+      if (IsSwitch(argv[i], kSilentSwitch)) silent = true;
+    // Links are read through the shell's COM link object.
+    HRESULT com = CoInitialize(nullptr);
+    result = Uninstall(silent);
+    if (SUCCEEDED(com)) CoUninitialize();
+  }
+  LocalFree(argv);
+  return result;
+}

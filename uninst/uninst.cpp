@@ -1,6 +1,0 @@
-// Stand-in for the uninstaller.
-#include <windows.h>
-
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
-  return 0;
-}

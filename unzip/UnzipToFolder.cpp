@@ -1,0 +1,98 @@
+// Extract-all: every entry of an archive into a target folder, entries whose
+// names would leave the folder refused.
+#include <wchar.h>
+
+#include "Unzip.h"
+#include "ZipPaths.h"
+#include "ZipPlatform.h"
+#include "ZipReader.h"
+
+namespace {
+
+void Report(UnzipReportFn report, void* context, int index, const wchar_t* name, bool isFolder,
+            int status, int detail) {
+  if (!report) return;
+  UnzipEntryResult r = {index, name, isFolder, status, detail};
+  report(context, r);
+}
+
+}  // namespace
+
+int CreateDirectoryIfMissing(const wchar_t* path) {
+  return zipos::CreateDir(path) != zipos::kDirFailed ? 1 : 0;
+}
+
+int EnsureFolderPath(const wchar_t* path) {
+  if (zipos::IsRoot(path)) return 1;
+  size_t len = wcslen(path);
+  if (len > MAX_PATH) return 0;
+  int result = 0;
+  wchar_t prefix[MAX_PATH + 1];
+  for (const wchar_t* p = path; *p;) {
+    const wchar_t* q = wcschr(p, L'\\');
+    if (!q) q = wcschr(p, L'/');
+    if (!q) break;
+    if (q > path) {
+      size_t n = static_cast<size_t>(q - path);
+      wmemcpy(prefix, path, n);
+      prefix[n] = L'\0';
+      result = CreateDirectoryIfMissing(prefix);
+    }
+    p = q + 1;
+  }
+  return result;
+}
+
+int UnzipToFolderEx(const wchar_t* zipPath, const wchar_t* targetFolder, UnzipReportFn report,
+                    void* context) {
+  if (!zipPath || !zipPath[0] || !targetFolder || !targetFolder[0]) return 0;
+  int status = 0;
+  ZipReaderHandle* reader = ZipReaderOpen(zipPath, &status);
+  if (!reader) {
+    Report(report, context, -1, nullptr, false, status, 0);
+    return 0;
+  }
+  // The folder with a trailing "\"; one that does not fit is not cut short.
+  wchar_t folder[MAX_PATH];
+  size_t len = wcslen(targetFolder);
+  bool needSep = targetFolder[len - 1] != L'\\';
+  if (!ZipJoinPath(folder, MAX_PATH, targetFolder, needSep ? L"\\" : L"") ||
+      !EnsureFolderPath(folder)) {
+    ZipReaderClose(reader);
+    return 0;
+  }
+
+  ZipEntryInfoW entry;
+  ZipReaderGetEntry(reader, -1, &entry);
+  int count = entry.index;
+  wchar_t path[MAX_PATH];
+  for (int i = 0; i < count; ++i) {
+    int st = ZipReaderGetEntry(reader, i, &entry);
+    if (st != ZIPST_OK) {
+      Report(report, context, i, nullptr, false, st, reader->reader->lastDetail);
+      continue;
+    }
+    bool isFolder = (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (!IsContainedEntryName(entry.name)) {
+      Report(report, context, i, entry.name, isFolder, ZIPST_UNSAFE_NAME, 0);
+      continue;
+    }
+    if (!ZipJoinPath(path, MAX_PATH, folder, entry.name)) {
+      Report(report, context, i, entry.name, isFolder, ZIPST_NAME_TOO_LONG, 0);
+      continue;
+    }
+    if (isFolder) {
+      st = EnsureFolderPath(path) ? ZIPST_OK : ZIPST_OPEN_FAILED;
+      Report(report, context, i, entry.name, true, st, 0);
+    } else {
+      st = ZipReaderExtract(reader, i, path);
+      Report(report, context, i, entry.name, false, st, reader->reader->lastDetail);
+    }
+  }
+  ZipReaderClose(reader);
+  return 1;
+}
+
+int UnzipToFolder(const wchar_t* zipPath, const wchar_t* targetFolder) {
+  return UnzipToFolderEx(zipPath, targetFolder, nullptr, nullptr);
+}
