@@ -43,18 +43,19 @@ bool Exists(const wchar_t* path) {
   return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
 }
 
-// Deletes a file, read-only or not. True if it is gone afterwards.
+// Deletes a file, read-only or not. True if it is gone afterwards; a file
+// that stays keeps its attributes.
 bool DeleteFileForce(const wchar_t* path) {
+  DWORD attr = GetFileAttributesW(path);
+  if (attr == INVALID_FILE_ATTRIBUTES) return true;
+  if (attr & FILE_ATTRIBUTE_DIRECTORY) return false;  // not ours to remove
   for (int attempt = 0; attempt < kDeleteTries; ++attempt) {
-    DWORD attr = GetFileAttributesW(path);
-    if (attr == INVALID_FILE_ATTRIBUTES) return true;
-    if (attr & FILE_ATTRIBUTE_DIRECTORY) return false;  // not ours to remove
-    if (attr & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
-      SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
-    if (DeleteFileW(path)) return true;
-    Sleep(kDeleteRetryMs);
+    if (attempt) Sleep(kDeleteRetryMs);
+    SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+    if (DeleteFileW(path) || !Exists(path)) return true;
   }
-  return !Exists(path);
+  SetFileAttributesW(path, attr);
+  return false;
 }
 
 }  // namespace
@@ -72,16 +73,19 @@ bool CUninstaller::Init(const wchar_t* selfPath) {
   // The install's own rules for the shortcut folders.
   CInstallProgress& paths = CInstallProgress::GetInstance();
   paths.InitDefaultPaths();
-  if (!paths.m_strProgramsDir[0] || !FormatW(m_programsDir, L"%s", paths.m_strProgramsDir))
-    return false;
-  const wchar_t* folders[kLinkCount] = {paths.m_strProgramsDir, paths.m_strProgramsDir,
-                                        paths.m_strDesktopDir, paths.m_strQuickLaunchDir};
+  // A folder whose lookup failed comes out empty or as a bare "\name": it
+  // names no folder of the install (and "\Tovelin" would be relative to the
+  // current drive), so nothing is looked for there.
+  auto lookedUp = [](const wchar_t* folder) { return folder[0] && folder[0] != L'\\'; };
+  if (!lookedUp(paths.m_strProgramsDir) ||
+      !FormatW(m_programsDir, L"%s", paths.m_strProgramsDir))
+    m_programsDir[0] = L'\0';
+  const wchar_t* folders[kLinkCount] = {m_programsDir, m_programsDir, paths.m_strDesktopDir,
+                                        paths.m_strQuickLaunchDir};
   const wchar_t* names[kLinkCount] = {kMainLink, kUninstLink, kMainLink, kMainLink};
   for (int i = 0; i < kLinkCount; ++i) {
     m_links[i].target = i == 1 ? m_uninstExe : m_mainExe;
-    // A folder that could not be looked up gives no link to look for.
-    if (!folders[i][0] || folders[i][0] == L'\\' ||
-        !FormatW(m_links[i].file, L"%s\\%s", folders[i], names[i]))
+    if (!lookedUp(folders[i]) || !FormatW(m_links[i].file, L"%s\\%s", folders[i], names[i]))
       m_links[i].file[0] = L'\0';
   }
   return true;
@@ -123,17 +127,19 @@ bool CUninstaller::IsInstalledUninstaller() const {
 int CUninstaller::Remove() {
   bool complete = true;
 
-  // The product first: a running copy keeps its file.
+  // The product first: a running copy keeps its file. If the file cannot
+  // go (held open by some other program), stop here: the install stays
+  // whole, registered and linked, so that it can be uninstalled later.
   if (Exists(m_mainExe)) {
     EndProcessesOf(m_mainExe, kEndTimeoutMs);
-    if (!DeleteFileForce(m_mainExe)) complete = false;
+    if (!DeleteFileForce(m_mainExe)) return kUninstallIncomplete;
   }
 
   // Links are decided by their target before anything else changes.
   for (const Link& link : m_links)
     if (OwnsLink(link) && !DeleteFileForce(link.file)) complete = false;
   // The group goes only if nothing else is left in it.
-  RemoveDirectoryW(m_programsDir);
+  if (m_programsDir[0]) RemoveDirectoryW(m_programsDir);
 
   if (OwnsUninstallEntry() && SHDeleteKeyW(HKEY_LOCAL_MACHINE, kUninstallKey) != ERROR_SUCCESS)
     complete = false;

@@ -17,7 +17,7 @@ namespace tov {
 // Outcome of an uninstall run; also the uninstaller's exit code.
 enum UninstallResult : int {
   kUninstallDone = 0,          // everything of the install is gone (own file: after exit)
-  kUninstallIncomplete = 1,    // something of the install could not be removed
+  kUninstallIncomplete = 1,    // something could not be removed; the uninstaller stays
   kUninstallNotInstalled = 2,  // nothing of an install was found; nothing was changed
   kUninstallCancelled = 3,     // the user said no; nothing was changed
   kUninstallNoLocation = 4,    // the own path could not be read; nothing was changed
@@ -35,7 +35,10 @@ class CUninstaller {
 
   // Removes everything but the uninstaller's own file: ends the running
   // product, deletes it, the links and the registry keys, and the program
-  // group folder if empty. kUninstallDone or kUninstallIncomplete.
+  // group folder if empty. kUninstallDone, or kUninstallIncomplete: if the
+  // product's file cannot be deleted nothing else is touched (the install
+  // stays whole and can be uninstalled later); a link or key that cannot
+  // go is left and the rest removed.
   int Remove();
 
   // True if the running program is the install's "UnInst.exe" in the

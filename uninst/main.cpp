@@ -23,7 +23,8 @@ constexpr const wchar_t* kSilentSwitch = L"/S";
 constexpr const wchar_t* kTitleFormat = L"%s 卸载";
 constexpr const wchar_t* kConfirmFormat = L"确定要卸载 %s 吗？";
 constexpr const wchar_t* kDoneFormat = L"%s 已成功卸载。";
-constexpr const wchar_t* kIncompleteFormat = L"%s 未能完全卸载，部分文件或设置无法删除。";
+constexpr const wchar_t* kIncompleteFormat =
+    L"%s 未能完全卸载：部分文件正在使用或无法删除。请关闭相关程序后再次卸载。";
 constexpr const wchar_t* kNotInstalledFormat = L"未找到已安装的 %s，没有需要卸载的内容。";
 constexpr const wchar_t* kNoLocationFormat = L"无法确定 %s 的安装位置，未做任何更改。";
 
@@ -55,9 +56,12 @@ int Uninstall(bool silent) {
     return kUninstallCancelled;
 
   int result = uninstaller.Remove();
-  // Only the install's own uninstaller file is removed; a copy under
-  // another name or in another folder was not put there by the install.
-  if (uninstaller.IsInstalledUninstaller() && !StartSelfRemoval(self)) {
+  // The uninstaller goes last, and only when all else is gone: while
+  // anything of the install is left, it stays to finish the job later. Only
+  // the install's own uninstaller file is removed; a copy under another
+  // name or in another folder was not put there by the install.
+  if (result == kUninstallDone && uninstaller.IsInstalledUninstaller() &&
+      !StartSelfRemoval(self)) {
     RemoveAtRestart(self);
     result = kUninstallIncomplete;
   }

@@ -224,3 +224,28 @@ TEST_F(Uninstall, AsksOnceAndReportsTheResult) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr int kIncomplete = 1;
+
+// The product's file held open by some other program cannot be deleted:
+// the uninstall stops with the install whole (registered, linked, its
+// uninstaller in place) and says so; once the file is free it completes.
+TEST_F(Uninstall, StopsWithTheInstallWholeWhenTheProductCannotBeDeleted) {
+  LayDownInstall(defaultDir_);
+  State installed = Snapshot();
+  HANDLE held = CreateFileW(Join(defaultDir_, kMainExe).c_str(), GENERIC_READ, 0, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+
+  EXPECT_EQ(kIncomplete, RunUninstaller(defaultDir_));
+  State after = Snapshot();
+  EXPECT_EQ(installed, after) << "differences:\n" << Difference(installed, after).c_str();
+
+  CloseHandle(held);
+  EXPECT_EQ(kDone, RunUninstaller(defaultDir_));
+  EXPECT_FALSE(Exists(defaultDir_));
+}
+
+}  // namespace
