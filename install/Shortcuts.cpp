@@ -32,6 +32,16 @@ bool CreateShortcut(const wchar_t* target, const wchar_t* linkFile, const wchar_
   return SUCCEEDED(file->Save(linkFile, TRUE));
 }
 
+void WarmUpShortcuts(const wchar_t* target) {
+  CComPtr<IShellLinkW> link;
+  if (FAILED(CoCreateInstance(kClsidShellLink, nullptr, CLSCTX_INPROC_SERVER, kIidShellLinkW,
+                              link.PutVoid())))
+    return;
+  if (target && *target) link->SetPath(target);
+  CComPtr<IPersistFile> file;
+  link->QueryInterface(kIidPersistFile, file.PutVoid());
+}
+
 void CInstallProgress::CreateShortcuts() {
   wchar_t mainExe[MAX_PATH];
   wchar_t uninstExe[MAX_PATH];
