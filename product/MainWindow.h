@@ -17,8 +17,7 @@ class CMainWindow : public CWindowImpl<CMainWindow> {
   // Creates the (hidden) window. Null on failure.
   HWND Create();
 
-  bool ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam,
-                            LRESULT& result) override;
+  bool ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
   LRESULT OnCreate();
   void OnPaint();

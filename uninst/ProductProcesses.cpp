@@ -23,14 +23,13 @@ int EndProcessesOf(const wchar_t* exePath, DWORD timeoutMs) {
   int ended = 0;
   for (DWORD i = 0; i < count; ++i) {
     if (ids[i] == self || ids[i] == 0) continue;
-    CHandle process(OpenProcess(
-        PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, ids[i]));
+    CHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE,
+                                FALSE, ids[i]));
     if (!process) continue;
     wchar_t image[MAX_PATH];
     DWORD len = MAX_PATH;
     // A path that cannot be read, or does not fit, is never taken for a match.
-    if (!QueryFullProcessImageNameW(process.Get(), 0, image, &len) || len >= MAX_PATH - 1)
-      continue;
+    if (!QueryFullProcessImageNameW(process.Get(), 0, image, &len) || len >= MAX_PATH - 1) continue;
     if (!SamePath(image, exePath)) continue;
     if (!TerminateProcess(process.Get(), 0)) continue;
     ++ended;

@@ -49,8 +49,10 @@ bool StartSelfRemoval(const wchar_t* selfPath) {
   DWORD seed = GetTickCount() ^ GetCurrentProcessId();
   for (int i = 0; i < kFolderTries && !made; ++i) {
     if (!FormatW(folder, kCopyFolderFormat, temp, seed + i)) return false;
-    if (CreateDirectoryW(folder, nullptr)) made = true;
-    else if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    if (CreateDirectoryW(folder, nullptr))
+      made = true;
+    else if (GetLastError() != ERROR_ALREADY_EXISTS)
+      return false;
   }
   if (!made) return false;
 
@@ -78,10 +80,9 @@ bool StartSelfRemoval(const wchar_t* selfPath) {
   PROCESS_INFORMATION pi = {};
   // The copy's current folder is its own, so that no folder of the install
   // is held open by it.
-  bool started =
-      FormatW(cmd, L"\"%s\" %s %lu \"%s\"", copy, kRemoveAfterSwitch,
-              static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(self)), selfPath) &&
-      CreateProcessW(copy, cmd, nullptr, nullptr, TRUE, 0, nullptr, folder, &si, &pi);
+  bool started = FormatW(cmd, L"\"%s\" %s %lu \"%s\"", copy, kRemoveAfterSwitch,
+                         static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(self)), selfPath) &&
+                 CreateProcessW(copy, cmd, nullptr, nullptr, TRUE, 0, nullptr, folder, &si, &pi);
   if (!started) {
     DeleteFileW(copy);
     RemoveDirectoryW(folder);

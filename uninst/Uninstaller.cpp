@@ -39,9 +39,7 @@ wchar_t* Unquote(wchar_t* s) {
   return s;
 }
 
-bool Exists(const wchar_t* path) {
-  return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
-}
+bool Exists(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
 
 // Deletes a file, read-only or not. True if it is gone afterwards; a file
 // that stays keeps its attributes.
@@ -77,8 +75,7 @@ bool CUninstaller::Init(const wchar_t* selfPath) {
   // names no folder of the install (and "\Tovelin" would be relative to the
   // current drive), so nothing is looked for there.
   auto lookedUp = [](const wchar_t* folder) { return folder[0] && folder[0] != L'\\'; };
-  if (!lookedUp(paths.m_strProgramsDir) ||
-      !FormatW(m_programsDir, L"%s", paths.m_strProgramsDir))
+  if (!lookedUp(paths.m_strProgramsDir) || !FormatW(m_programsDir, L"%s", paths.m_strProgramsDir))
     m_programsDir[0] = L'\0';
   const wchar_t* folders[kLinkCount] = {m_programsDir, m_programsDir, paths.m_strDesktopDir,
                                         paths.m_strQuickLaunchDir};
@@ -97,8 +94,7 @@ bool CUninstaller::OwnsUninstallEntry() const {
   wchar_t value[MAX_PATH];
   if (ReadPathValue(kUninstallKey, L"UninstallString", value))
     return SamePath(Unquote(value), m_uninstExe);
-  return ReadPathValue(kUninstallKey, L"InstallLocation", value) &&
-         SamePath(value, m_installDir);
+  return ReadPathValue(kUninstallKey, L"InstallLocation", value) && SamePath(value, m_installDir);
 }
 
 bool CUninstaller::OwnsAppPath() const {
@@ -120,9 +116,7 @@ bool CUninstaller::IsInstalled() const {
   return false;
 }
 
-bool CUninstaller::IsInstalledUninstaller() const {
-  return SamePath(m_selfPath, m_uninstExe);
-}
+bool CUninstaller::IsInstalledUninstaller() const { return SamePath(m_selfPath, m_uninstExe); }
 
 int CUninstaller::Remove() {
   bool complete = true;

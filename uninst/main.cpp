@@ -33,7 +33,7 @@ bool IsSwitch(const wchar_t* arg, const wchar_t* name) {
 }
 
 // A message box with the uninstaller's title and the product name filled in.
-int Ask(const wchar_t* format, UINT type) {
+int ShowMessage(const wchar_t* format, UINT type) {
   wchar_t title[64], text[256];
   FormatW(title, kTitleFormat, kProductName);
   FormatW(text, format, kProductName);
@@ -45,14 +45,14 @@ int Uninstall(bool silent) {
   DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
   CUninstaller uninstaller;
   if (n == 0 || n >= MAX_PATH || !uninstaller.Init(self)) {
-    if (!silent) Ask(kNoLocationFormat, MB_OK | MB_ICONERROR);
+    if (!silent) ShowMessage(kNoLocationFormat, MB_OK | MB_ICONERROR);
     return kUninstallNoLocation;
   }
   if (!uninstaller.IsInstalled()) {
-    if (!silent) Ask(kNotInstalledFormat, MB_OK | MB_ICONINFORMATION);
+    if (!silent) ShowMessage(kNotInstalledFormat, MB_OK | MB_ICONINFORMATION);
     return kUninstallNotInstalled;
   }
-  if (!silent && Ask(kConfirmFormat, MB_YESNO | MB_ICONQUESTION) != IDYES)
+  if (!silent && ShowMessage(kConfirmFormat, MB_YESNO | MB_ICONQUESTION) != IDYES)
     return kUninstallCancelled;
 
   int result = uninstaller.Remove();
@@ -60,14 +60,15 @@ int Uninstall(bool silent) {
   // anything of the install is left, it stays to finish the job later. Only
   // the install's own uninstaller file is removed; a copy under another
   // name or in another folder was not put there by the install.
-  if (result == kUninstallDone && uninstaller.IsInstalledUninstaller() &&
-      !StartSelfRemoval(self)) {
+  if (result == kUninstallDone && uninstaller.IsInstalledUninstaller() && !StartSelfRemoval(self)) {
     RemoveAtRestart(self);
     result = kUninstallIncomplete;
   }
-  if (!silent)
-    Ask(result == kUninstallDone ? kDoneFormat : kIncompleteFormat,
-        MB_OK | (result == kUninstallDone ? MB_ICONINFORMATION : MB_ICONWARNING));
+  if (!silent) {
+    bool done = result == kUninstallDone;
+    ShowMessage(done ? kDoneFormat : kIncompleteFormat,
+                MB_OK | (done ? MB_ICONINFORMATION : MB_ICONWARNING));
+  }
   return result;
 }
 

@@ -23,8 +23,8 @@ unsigned long Get32(const unsigned char* p) { return Get16(p) | (unsigned long)G
 
 Bytes ReadWholeFile(const std::wstring& path) {
   Bytes data;
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
+  HANDLE h =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return data;
   data.resize(GetFileSize(h, nullptr));
   DWORD n = 0;
@@ -119,6 +119,30 @@ TEST(Payload, InstallerCarriesTheProgramsAsBin228) {
     Bytes expected = ReadWholeFile(built);
     EXPECT_FALSE(expected.empty());
     EXPECT_TRUE(e.data == expected) << "not the program of the build";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The uninstaller writes under HKEY_LOCAL_MACHINE and the all-users folders,
+// as the installer does: its manifest asks for administrator rights. The
+// product runs with the rights of whoever starts it.
+TEST(Payload, ManifestsAskForTheRightRights) {
+  const std::pair<std::wstring, const char*> programs[] = {
+      {UninstExe(), "level=\"requireAdministrator\""}, {ProductExe(), "level=\"asInvoker\""}};
+  for (const auto& [exe, level] : programs) {
+    SCOPED_TRACE(std::string(exe.begin(), exe.end()));
+    HMODULE module = LoadLibraryExW(exe.c_str(), nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_TRUE(module);
+    HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_TRUE(res) << "no manifest";
+    const char* text = static_cast<const char*>(LockResource(LoadResource(module, res)));
+    std::string manifest(text, SizeofResource(module, res));
+    FreeLibrary(module);
+    EXPECT_NE(std::string::npos, manifest.find(level)) << manifest;
   }
 }
 

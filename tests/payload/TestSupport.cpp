@@ -68,8 +68,7 @@ void ListKey(HKEY root, const std::wstring& key, State& out) {
     wchar_t name[256];
     BYTE data[4096];
     DWORD nameLen = 256, dataLen = sizeof data - 2, type = 0;
-    if (RegEnumValueW(h, i, name, &nameLen, nullptr, &type, data, &dataLen) != ERROR_SUCCESS)
-      break;
+    if (RegEnumValueW(h, i, name, &nameLen, nullptr, &type, data, &dataLen) != ERROR_SUCCESS) break;
     data[dataLen] = data[dataLen + 1] = 0;
     std::wstring value = std::to_wstring(type) + L":";
     if (type == REG_SZ || type == REG_EXPAND_SZ)
@@ -82,8 +81,7 @@ void ListKey(HKEY root, const std::wstring& key, State& out) {
   for (DWORD i = 0;; ++i) {
     wchar_t name[256];
     DWORD nameLen = 256;
-    if (RegEnumKeyExW(h, i, name, &nameLen, nullptr, nullptr, nullptr, nullptr) !=
-        ERROR_SUCCESS)
+    if (RegEnumKeyExW(h, i, name, &nameLen, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
       break;
     subkeys.push_back(name);
   }
@@ -144,8 +142,7 @@ CJobRun::~CJobRun() {
 int CJobRun::Wait() {
   if (!process_) return -1;
   DWORD code = static_cast<DWORD>(-1);
-  if (WaitForSingleObject(process_, 120000) == WAIT_OBJECT_0)
-    GetExitCodeProcess(process_, &code);
+  if (WaitForSingleObject(process_, 120000) == WAIT_OBJECT_0) GetExitCodeProcess(process_, &code);
   // Then whatever it started (the uninstaller's removal copy).
   bool ended = false;
   for (int i = 0; i < 1200 && !ended; ++i) {
@@ -188,8 +185,8 @@ HANDLE Start(const std::wstring& exe) {
   STARTUPINFOW si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &si, &pi))
+  if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                      &pi))
     return nullptr;
   CloseHandle(pi.hThread);
   WaitForInputIdle(pi.hProcess, 10000);
@@ -215,9 +212,9 @@ bool MakeLink(const std::wstring& target, const std::wstring& link) {
   std::wstring folder = target.substr(0, target.rfind(L'\\'));
   shellLink->SetWorkingDirectory(folder.c_str());
   IPersistFile* file = nullptr;
-  bool ok = SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile,
-                                                reinterpret_cast<void**>(&file))) &&
-            SUCCEEDED(file->Save(link.c_str(), TRUE));
+  bool ok =
+      SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+      SUCCEEDED(file->Save(link.c_str(), TRUE));
   if (file) file->Release();
   shellLink->Release();
   return ok;

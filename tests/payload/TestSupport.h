@@ -12,9 +12,9 @@ namespace tovtest {
 
 // A built program of this build, as a Windows path (Z:\...).
 std::wstring BuiltProgram(const char* unixPath);
-std::wstring ProductExe();    // tovelin.exe
-std::wstring UninstExe();     // UnInst.exe
-std::wstring SetupExe();      // TovelinSetup.exe
+std::wstring ProductExe();  // tovelin.exe
+std::wstring UninstExe();   // UnInst.exe
+std::wstring SetupExe();    // TovelinSetup.exe
 
 std::wstring Join(const std::wstring& folder, const std::wstring& name);
 bool Exists(const std::wstring& path);
