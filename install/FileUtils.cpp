@@ -39,8 +39,9 @@ bool IsDirectoryWritable(const wchar_t* folder) {
 }
 
 int DeleteDirectoryTree(const wchar_t* folder) {
+  // An empty path would list "\*.*": the root of the current drive.
   wchar_t pattern[MAX_PATH];
-  if (!folder || !FormatW(pattern, L"%s\\%s", folder, L"*.*")) return 0;
+  if (!folder || !*folder || !FormatW(pattern, L"%s\\%s", folder, L"*.*")) return 0;
   WIN32_FIND_DATAW fd;
   CFindHandle find(FindFirstFileW(pattern, &fd));
   if (!find) return 0;

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include "ComIds.h"
 #include "FileUtils.h"
 #include "Format.h"
 #include "Handles.h"
@@ -19,7 +20,7 @@ bool CreateShortcut(const wchar_t* target, const wchar_t* linkFile, const wchar_
   PathRemoveFileSpecW(folder);
 
   CComPtr<IShellLinkW> link;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+  if (FAILED(CoCreateInstance(kClsidShellLink, nullptr, CLSCTX_INPROC_SERVER, kIidShellLinkW,
                               link.PutVoid())))
     return false;
   link->SetPath(target);
@@ -27,8 +28,18 @@ bool CreateShortcut(const wchar_t* target, const wchar_t* linkFile, const wchar_
   if (arguments) link->SetArguments(arguments);
 
   CComPtr<IPersistFile> file;
-  if (FAILED(link->QueryInterface(IID_IPersistFile, file.PutVoid()))) return false;
+  if (FAILED(link->QueryInterface(kIidPersistFile, file.PutVoid()))) return false;
   return SUCCEEDED(file->Save(linkFile, TRUE));
+}
+
+void WarmUpShortcuts(const wchar_t* target) {
+  CComPtr<IShellLinkW> link;
+  if (FAILED(CoCreateInstance(kClsidShellLink, nullptr, CLSCTX_INPROC_SERVER, kIidShellLinkW,
+                              link.PutVoid())))
+    return;
+  if (target && *target) link->SetPath(target);
+  CComPtr<IPersistFile> file;
+  link->QueryInterface(kIidPersistFile, file.PutVoid());
 }
 
 void CInstallProgress::CreateShortcuts() {

@@ -1,6 +1,9 @@
 #include "UtilWindow.h"
 
+#include "Format.h"
 #include "InstallProgress.h"
+#include "Product.h"
+#include "Shortcuts.h"
 
 namespace tov {
 
@@ -10,7 +13,12 @@ bool CUtilWindow::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lPa
 }
 
 LRESULT CUtilWindow::OnPrepareFiles() {
-  CInstallProgress::GetInstance().PrepareFiles();
+  CInstallProgress& ctx = CInstallProgress::GetInstance();
+  ctx.PrepareFiles();
+  // While the user still looks at the window: load what the links need.
+  wchar_t staged[MAX_PATH];
+  if (ctx.m_strUnpackDir[0] && FormatW(staged, L"%s\\%s", ctx.m_strUnpackDir, kMainExe))
+    WarmUpShortcuts(staged);
   return 0;
 }
 

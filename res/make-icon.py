@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Draws the installer's icon group: ten images, 256, 48, 32, 24 and 16 pixels
 square at 8 bits per pixel (palette, 1-bit transparency mask) and 128, 48,
-32, 24 and 16 at 32 bits per pixel (per-pixel alpha), all as BMP entries.
+32, 24 and 16 at 32 bits per pixel (per-pixel alpha). Each image is stored
+PNG-compressed, as icon files allow since Windows Vista: as plain bitmaps the
+ten would take 169 KB of the installer, as PNGs a few KB. The 8-bit images
+are palette PNGs whose transparency is one palette entry.
 ImageMagick draws the picture; this script only packs the ICO file.
     res/make-icon.py [output.ico]   (default: TovelinSetup.ico beside it)
 """
@@ -9,6 +12,7 @@ import os
 import struct
 import subprocess
 import sys
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "TovelinSetup.ico")
@@ -24,7 +28,7 @@ def render(size, colors=None):
            "-draw", "circle 128,128 128,34",
            "-stroke", "none", "-fill", "white",
            "-draw", "rectangle 82,78 174,98", "-draw", "rectangle 118,78 138,182",
-           "-filter", "Lanczos", "-resize", "%dx%d" % (size, size)]
+           "-filter", "Box", "-resize", "%dx%d" % (size, size)]
     if colors:
         cmd += ["-channel", "A", "-threshold", "50%", "+channel", "-colors", str(colors)]
     cmd += ["-depth", "8", "rgba:-"]
@@ -33,54 +37,44 @@ def render(size, colors=None):
     return [raw[y * size * 4:(y + 1) * size * 4] for y in range(size)]
 
 
-def mask_rows(rows, size):
-    """1-bit AND mask, bottom-up, rows padded to 4 bytes: 1 = transparent."""
-    stride = ((size + 31) // 32) * 4
-    out = b""
-    for row in reversed(rows):
-        bits = bytearray(stride)
-        for x in range(size):
-            if row[x * 4 + 3] < 128:
-                bits[x // 8] |= 0x80 >> (x % 8)
-        out += bytes(bits)
-    return out
+def png(size, color_type, rows, palette=None, trns=None):
+    """A PNG of `rows`, best compression."""
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body) & 0xffffffff))
+    ihdr = struct.pack(">IIBBBBB", size, size, 8, color_type, 0, 0, 0)
+    raw = b"".join(b"\0" + bytes(r) for r in rows)  # no filter: smallest here
+    out = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr)
+    if palette is not None:
+        out += chunk(b"PLTE", b"".join(bytes(c) for c in palette))
+    if trns is not None:
+        out += chunk(b"tRNS", trns)
+    return out + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
 
 
-def dib(size, bpp):
-    header = lambda ncolors, image_size: struct.pack(
-        "<IiiHHIIiiII", 40, size, size * 2, 1, bpp, 0, image_size, 0, 0, ncolors, 0)
+def image(size, bpp):
     if bpp == 32:
-        rows = render(size)
-        xor = b"".join(bytes(p for i in range(size)
-                             for p in (r[i * 4 + 2], r[i * 4 + 1], r[i * 4], r[i * 4 + 3]))
-                       for r in reversed(rows))
-        m = mask_rows(rows, size)
-        return header(0, len(xor) + len(m)) + xor + m
+        return png(size, 6, render(size))
+    # 8 bits: palette entry 0 is the transparent one (alpha below half).
     rows = render(size, colors=255)
-    palette, index = [], {}
+    palette, index = [(0, 0, 0)], {}
+    lines = []
     for r in rows:
+        line = bytearray(size)
         for x in range(size):
-            a = r[x * 4 + 3]
-            c = (0, 0, 0) if a < 128 else tuple(r[x * 4:x * 4 + 3])
+            if r[x * 4 + 3] < 128:
+                continue
+            c = tuple(r[x * 4:x * 4 + 3])
             if c not in index:
                 index[c] = len(palette)
                 palette.append(c)
+            line[x] = index[c]
+        lines.append(line)
     assert len(palette) <= 256, len(palette)
-    palette += [(0, 0, 0)] * (256 - len(palette))
-    stride = (size + 3) & ~3
-    xor = b""
-    for r in reversed(rows):
-        line = bytearray(stride)
-        for x in range(size):
-            a = r[x * 4 + 3]
-            line[x] = index[(0, 0, 0) if a < 128 else tuple(r[x * 4:x * 4 + 3])]
-        xor += bytes(line)
-    m = mask_rows(rows, size)
-    pal = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in palette)
-    return header(256, len(xor) + len(m)) + pal + xor + m
+    return png(size, 3, lines, palette, trns=b"\0")
 
 
-images = [dib(size, bpp) for size, bpp in ENTRIES]
+images = [image(size, bpp) for size, bpp in ENTRIES]
 data = struct.pack("<HHH", 0, 1, len(images))
 offset = 6 + 16 * len(images)
 for (size, bpp), img in zip(ENTRIES, images):

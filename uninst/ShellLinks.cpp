@@ -2,6 +2,7 @@
 
 #include <shlobj.h>
 
+#include "ComIds.h"
 #include "Handles.h"
 
 namespace tov {
@@ -9,11 +10,11 @@ namespace tov {
 bool ReadLinkTarget(const wchar_t* link, wchar_t (&target)[MAX_PATH]) {
   target[0] = L'\0';
   CComPtr<IShellLinkW> shellLink;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+  if (FAILED(CoCreateInstance(kClsidShellLink, nullptr, CLSCTX_INPROC_SERVER, kIidShellLinkW,
                               shellLink.PutVoid())))
     return false;
   CComPtr<IPersistFile> file;
-  if (FAILED(shellLink->QueryInterface(IID_IPersistFile, file.PutVoid()))) return false;
+  if (FAILED(shellLink->QueryInterface(kIidPersistFile, file.PutVoid()))) return false;
   if (FAILED(file->Load(link, STGM_READ))) return false;
   // The stored item list first: it keeps every character of the path, where
   // the link's plain path text may have passed through the ANSI code page

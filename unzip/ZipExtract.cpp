@@ -57,7 +57,8 @@ int CZipReader::Extract(int index, const wchar_t* targetPath) {
     return ZIPST_OK;
   }
 
-  if (!targetPath || wcslen(targetPath) >= MAX_PATH) return ZIPST_NAME_TOO_LONG;
+  if (!targetPath) return ZIPST_BAD_ARGUMENT;
+  if (wcslen(targetPath) >= MAX_PATH) return ZIPST_NAME_TOO_LONG;  // never cut short
   const wchar_t* lastSep = nullptr;
   for (const wchar_t* p = targetPath; *p; ++p)
     if (IsZipSeparator(*p)) lastSep = p;

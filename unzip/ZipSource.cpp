@@ -1,5 +1,8 @@
 #include "ZipSource.h"
 
+#include <stdlib.h>
+#include <string.h>
+
 #include <new>
 
 CZipSource* CZipSource::Open(const wchar_t* path, int* status) {
@@ -13,15 +16,22 @@ CZipSource* CZipSource::Open(const wchar_t* path, int* status) {
 
 CZipSource* CZipSource::FromHandle(ZipFileHandle handle, int* status) {
   CZipSource* s = new (std::nothrow) CZipSource(handle);
-  if (!s) {
+  unsigned char* buffer = static_cast<unsigned char*>(malloc(kBufferSize));
+  if (!s || !buffer) {
+    free(buffer);
+    delete s;
     zipos::Close(handle);
     *status = ZIPST_NO_MEMORY;
     return nullptr;
   }
+  s->m_buffer = buffer;
   s->canSeek = zipos::IsDisk(handle);
   if (s->canSeek) {
     uint64_t pos = 0;
-    if (zipos::Seek(handle, 0, zipos::kSeekCurrent, &pos)) s->initialOffset = static_cast<uint32_t>(pos);
+    if (zipos::Seek(handle, 0, zipos::kSeekCurrent, &pos)) {
+      s->initialOffset = static_cast<uint32_t>(pos);
+      s->m_pos = s->m_osPos = pos;
+    }
   }
   *status = ZIPST_OK;
   return s;
@@ -29,45 +39,84 @@ CZipSource* CZipSource::FromHandle(ZipFileHandle handle, int* status) {
 
 void CZipSource::Close() {
   zipos::Close(handle);
+  free(m_buffer);
   delete this;
 }
 
 uint32_t CZipSource::Tell() {
   if (!canSeek) return 0;
-  uint64_t pos = 0;
-  if (!zipos::Seek(handle, 0, zipos::kSeekCurrent, &pos)) return 0;
-  return static_cast<uint32_t>(pos - initialOffset);
+  return static_cast<uint32_t>(m_pos - initialOffset);
 }
 
 int CZipSource::Seek(int64_t offset, int origin) {
   if (!canSeek) return kSeekNotSeekable;
-  zipos::SeekOrigin o;
+  int64_t target;
   switch (origin) {
     case 0:
-      o = zipos::kSeekBegin;
-      offset += initialOffset;
+      target = static_cast<int64_t>(initialOffset) + offset;
       break;
     case 1:
-      o = zipos::kSeekCurrent;
+      target = static_cast<int64_t>(m_pos) + offset;
       break;
-    case 2:
-      o = zipos::kSeekEnd;
-      break;
+    case 2: {
+      uint64_t end = 0;
+      if (!zipos::Seek(handle, offset, zipos::kSeekEnd, &end)) return kSeekFailed;
+      m_pos = m_osPos = end;
+      return kSeekOk;
+    }
     default:
       return kSeekBadOrigin;
   }
-  // A position the OS refuses is reported: reading on from wherever the file
-  // stood would hand out bytes of some other record.
-  return zipos::Seek(handle, offset, o, nullptr) ? kSeekOk : kSeekFailed;
+  // A position before the start is refused: reading on from wherever the
+  // file stood would hand out bytes of some other record. Past the end is
+  // fine; reads there come up short.
+  if (target < 0) return kSeekFailed;
+  m_pos = static_cast<uint64_t>(target);
+  return kSeekOk;
+}
+
+bool CZipSource::ReadFile(void* dest, uint32_t n, uint32_t* got) {
+  *got = 0;
+  if (canSeek && m_osPos != m_pos) {
+    if (!zipos::Seek(handle, static_cast<int64_t>(m_pos), zipos::kSeekBegin, nullptr)) return false;
+    m_osPos = m_pos;
+  }
+  bool ok = zipos::Read(handle, dest, n, got);
+  m_osPos += *got;
+  return ok;
 }
 
 uint32_t CZipSource::Read(void* dest, uint32_t size, uint32_t count) {
   if (size == 0 || count == 0) return 0;
   uint64_t total = static_cast<uint64_t>(size) * count;
   if (total > 0xFFFFFFFFu) return 0;
-  uint32_t got = 0;
-  if (!zipos::Read(handle, dest, static_cast<uint32_t>(total), &got)) readError = true;
-  return got / size;
+  uint32_t want = static_cast<uint32_t>(total), done = 0;
+  unsigned char* out = static_cast<unsigned char*>(dest);
+  while (done < want) {
+    if (m_pos >= m_bufStart && m_pos < m_bufStart + m_bufLen) {
+      uint32_t at = static_cast<uint32_t>(m_pos - m_bufStart);
+      uint32_t n = m_bufLen - at < want - done ? m_bufLen - at : want - done;
+      memcpy(out + done, m_buffer + at, n);
+      done += n;
+      m_pos += n;
+      continue;
+    }
+    uint32_t got = 0;
+    if (want - done >= kBufferSize) {
+      bool ok = ReadFile(out + done, want - done, &got);
+      done += got;
+      m_pos += got;
+      if (!ok) readError = true;
+      break;
+    }
+    m_bufStart = m_pos;
+    m_bufLen = 0;
+    bool ok = ReadFile(m_buffer, kBufferSize, &got);
+    m_bufLen = got;
+    if (!ok) readError = true;
+    if (!ok || got == 0) break;
+  }
+  return done / size;
 }
 
 int CZipSource::ReadU16(uint32_t* value) {

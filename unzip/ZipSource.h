@@ -1,7 +1,10 @@
 #pragma once
 // The byte source under the archive catalog: an open file with seek, tell
 // and read, positions taken relative to where the file stood when the source
-// was made.
+// was made. Small reads (the catalog reads headers field by field) are served
+// from a read-ahead buffer, and seeks only move the position, so a walk over
+// thousands of entries costs a few OS reads per entry instead of dozens;
+// reads of a buffer's size or more go straight to the file.
 #include <stdint.h>
 
 #include "ZipPlatform.h"
@@ -42,6 +45,15 @@ class CZipSource {
   uint32_t initialOffset = 0;
 
  private:
+  static constexpr uint32_t kBufferSize = 8192;
   explicit CZipSource(ZipFileHandle h) : handle(h) {}
   ~CZipSource() = default;
+  // Reads up to n bytes at m_pos from the file itself.
+  bool ReadFile(void* dest, uint32_t n, uint32_t* got);
+
+  uint64_t m_pos = 0;        // logical position in the file
+  uint64_t m_osPos = 0;      // where the OS handle stands
+  uint64_t m_bufStart = 0;   // file position of m_buffer[0]
+  uint32_t m_bufLen = 0;     // valid bytes in m_buffer
+  unsigned char* m_buffer = nullptr;
 };

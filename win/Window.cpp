@@ -10,8 +10,27 @@ constexpr const wchar_t* kObjectProp = L"TovWindowObject";
 
 SRWLOCK g_classLock = SRWLOCK_INIT;
 
-// The object whose window this thread is creating (see BeginCreate).
-thread_local CWindowImplBase* t_pCreating = nullptr;
+// The object whose window this thread is creating (see BeginCreate), kept
+// in a TLS slot of our own: the compiler's thread_local would bring in the
+// runtime's emulated TLS and a pthreads library with it.
+INIT_ONCE g_creatingOnce = INIT_ONCE_STATIC_INIT;
+DWORD g_creatingSlot = TLS_OUT_OF_INDEXES;
+
+BOOL CALLBACK AllocCreatingSlot(PINIT_ONCE, PVOID, PVOID*) {
+  g_creatingSlot = TlsAlloc();
+  return TRUE;
+}
+
+CWindowImplBase* Creating() {
+  InitOnceExecuteOnce(&g_creatingOnce, AllocCreatingSlot, nullptr, nullptr);
+  if (g_creatingSlot == TLS_OUT_OF_INDEXES) return nullptr;
+  return static_cast<CWindowImplBase*>(TlsGetValue(g_creatingSlot));
+}
+
+void SetCreating(CWindowImplBase* window) {
+  InitOnceExecuteOnce(&g_creatingOnce, AllocCreatingSlot, nullptr, nullptr);
+  if (g_creatingSlot != TLS_OUT_OF_INDEXES) TlsSetValue(g_creatingSlot, window);
+}
 
 }  // namespace
 
@@ -33,14 +52,15 @@ CWindowImplBase* CWindowImplBase::FromHandle(HWND hWnd) {
   return static_cast<CWindowImplBase*>(GetPropW(hWnd, kObjectProp));
 }
 
-void CWindowImplBase::BeginCreate() { t_pCreating = this; }
-void CWindowImplBase::EndCreate() { t_pCreating = nullptr; }
+void CWindowImplBase::BeginCreate() { SetCreating(this); }
+void CWindowImplBase::EndCreate() { SetCreating(nullptr); }
 
 CWindowImplBase* CWindowImplBase::Bind(HWND hWnd) {
   CWindowImplBase* self = FromHandle(hWnd);
-  if (self || !t_pCreating) return self;
-  self = t_pCreating;
-  t_pCreating = nullptr;
+  if (self) return self;
+  self = Creating();
+  if (!self) return nullptr;
+  SetCreating(nullptr);
   if (!SetPropW(hWnd, kObjectProp, self)) return nullptr;
   self->m_hWnd = hWnd;
   return self;

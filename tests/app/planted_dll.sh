@@ -1,8 +1,9 @@
 #!/bin/sh
 # No DLL planted beside the installer is loaded, even with Wine told to
 # prefer native DLLs: the installer loads GDI+ and MSIMG32 from the system
-# folder only. The control run shows that a program searching the default
-# way would have loaded them.
+# folder only, and what they pull in (OLEAUT32 for GDI+) comes from there
+# too. The control run shows that a program searching the default way would
+# have loaded them.
 #   planted_dll.sh PLANTED_DLL NAIVE_LOADER
 . "$TOV_SOURCE_DIR/tests/ui/guilib.sh"
 in_fresh_prefix "$@"
@@ -11,13 +12,13 @@ LOADER=$2
 
 DIR=$(mktemp -d "${TMPDIR:-/tmp}/tovplant.XXXXXX")
 CLEANUP='rm -rf "$DIR"'
-NAMES="gdiplus msimg32"
+NAMES="gdiplus msimg32 oleaut32"
 for n in $NAMES; do cp "$PLANTED" "$DIR/$n.dll"; done
 cp "$EXE" "$LOADER" "$DIR/"
-export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;gdiplus,msimg32=n,b"
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;gdiplus,msimg32,oleaut32=n,b"
 
 note "control: the default search finds the planted DLLs"
-wine "$DIR/$(basename "$LOADER")" gdiplus.dll msimg32.dll >/dev/null 2>&1
+wine "$DIR/$(basename "$LOADER")" gdiplus.dll msimg32.dll oleaut32.dll >/dev/null 2>&1
 for n in $NAMES; do
   [ -f "$DIR/$n.dll.loaded" ] || fail "control: planted $n.dll was not loaded; the check below proves nothing"
   rm -f "$DIR/$n.dll.loaded"

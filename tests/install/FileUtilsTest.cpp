@@ -108,6 +108,18 @@ TEST(DeleteDirectoryTree, MissingFolderIsLeftAndReported) {
   EXPECT_EQ(0, tov::DeleteDirectoryTree((dir / L"missing").c_str()));
 }
 
+TEST(DeleteDirectoryTree, RefusesAnEmptyPath) {
+  // "" must not turn into the root of the current drive.
+  ScratchDir dir;
+  ASSERT_TRUE(WriteBytes(dir / L"keep.txt", "k"));
+  wchar_t cwd[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, cwd);
+  SetCurrentDirectoryW(dir.Path().c_str());
+  EXPECT_EQ(0, tov::DeleteDirectoryTree(L""));
+  SetCurrentDirectoryW(cwd);
+  EXPECT_TRUE(Exists(dir / L"keep.txt"));
+}
+
 TEST(DeleteDirectoryTree, RemovesALinkButNotWhatItPointsTo) {
   ScratchDir dir;
   std::wstring outside = dir / L"outside";

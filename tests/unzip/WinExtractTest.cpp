@@ -129,9 +129,28 @@ TEST(ZipReaderExtractWin, RelativeTargetsAndFolderEntriesUseTheCurrentFolder) {
   EXPECT_EQ(ZIPST_UNSAFE_NAME, ZipReaderExtract(h, 2, L"x"));
   EXPECT_EQ(ZIPST_BAD_ARGUMENT, ZipReaderExtract(h, 3, L"x"));
   EXPECT_EQ(ZIPST_BAD_ARGUMENT, ZipReaderExtract(nullptr, 0, L"x"));
+  EXPECT_EQ(ZIPST_BAD_ARGUMENT, ZipReaderExtract(h, 1, nullptr));
+  EXPECT_EQ(ZIPST_NAME_TOO_LONG, ZipReaderExtract(h, 1, std::wstring(300, L'x').c_str()));
   EXPECT_EQ(ZIPST_OK, ZipReaderClose(h));
   SetCurrentDirectoryW(saved);
   EXPECT_EQ((std::set<std::string>{"a.zip", "cwd/", "cwd/d1/", "cwd/d1/d2/", "cwd/sub/",
                                    "cwd/sub/deeper/", "cwd/sub/deeper/x.txt"}),
             Tree(d.Path()));
+}
+
+TEST(EnsureFolderPathWin, MakesEveryPrefixThatEndsAtASeparator) {
+  ScratchDir d;
+  // Trailing separator: every level is made, the last decides the result.
+  EXPECT_NE(0, EnsureFolderPath(d.W("a/b/").c_str()));
+  EXPECT_TRUE(fs::is_directory(d.Path() / "a" / "b"));
+  // No trailing separator: the last component is not made.
+  EXPECT_NE(0, EnsureFolderPath(d.W("c/d").c_str()));
+  EXPECT_TRUE(fs::is_directory(d.Path() / "c"));
+  EXPECT_FALSE(fs::exists(d.Path() / "c" / "d"));
+  // Backslashes are searched first: t\y/z\ never tries t\y on its own.
+  std::wstring mixed = d.W("t") + L"\\y/z\\";
+  EXPECT_EQ(0, EnsureFolderPath(mixed.c_str()));
+  EXPECT_TRUE(fs::is_directory(d.Path() / "t"));
+  EXPECT_FALSE(fs::exists(d.Path() / "t" / "y"));
+  EXPECT_NE(0, EnsureFolderPath(L"C:\\"));
 }

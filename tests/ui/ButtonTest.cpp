@@ -1,0 +1,147 @@
+// The image button's click logic in hover mode, driven by messages: one
+// click for a release inside, none after dragging out, two for a double
+// click, none for the space key; while the parent handles the click the
+// button holds the capture and shows its pressed image.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include "BitmapButtonEx.h"
+#include "Window.h"
+
+using namespace tov;
+
+namespace {
+
+constexpr int kId = 1000;
+constexpr int kCx = 40, kCy = 20;
+const COLORREF kColours[4] = {RGB(200, 0, 0), RGB(0, 200, 0), RGB(0, 0, 200), RGB(90, 90, 90)};
+
+// Four opaque one-colour images: 0 red, 1 green, 2 blue, 3 grey.
+HIMAGELIST MakeImages() {
+  HIMAGELIST list = ImageList_Create(kCx, kCy, ILC_COLOR24, 4, 0);
+  HDC screen = GetDC(nullptr);
+  HBITMAP strip = CreateCompatibleBitmap(screen, kCx * 4, kCy);
+  HDC dc = CreateCompatibleDC(screen);
+  HGDIOBJ old = SelectObject(dc, strip);
+  for (int i = 0; i < 4; ++i) {
+    HBRUSH b = CreateSolidBrush(kColours[i]);
+    RECT r = {i * kCx, 0, (i + 1) * kCx, kCy};
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  ImageList_Add(list, strip, nullptr);
+  DeleteObject(strip);
+  return list;
+}
+
+// The colour the button paints now (through WM_PRINTCLIENT).
+COLORREF Shown(HWND button) {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, kCx, kCy);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  SendMessageW(button, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  COLORREF c = GetPixel(dc, kCx / 2, kCy / 2);
+  SelectObject(dc, old);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return c;
+}
+
+class CParent : public CWindowImpl<CParent> {
+ public:
+  static const wchar_t* GetWndClassName() { return L"TovButtonTestParent"; }
+  int m_clicks = 0;
+  bool m_captureDuringClick = false;
+  COLORREF m_shownDuringClick = 0;
+
+  bool ProcessWindowMessage(HWND, UINT msg, WPARAM wp, LPARAM lp, LRESULT& r) override {
+    if (msg != WM_COMMAND || LOWORD(wp) != kId || HIWORD(wp) != BN_CLICKED) return false;
+    HWND button = reinterpret_cast<HWND>(lp);
+    ++m_clicks;
+    m_captureDuringClick = GetCapture() == button;
+    m_shownDuringClick = Shown(button);
+    r = 0;
+    return true;
+  }
+};
+
+class HoverButton : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RECT r = {0, 0, 200, 100};
+    ASSERT_TRUE(parent.Create(nullptr, L"parent", WS_POPUP, 0, &r));
+    HWND h = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10,
+                             kCx, kCy, parent.m_hWnd, reinterpret_cast<HMENU>(kId),
+                             GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(button.AttachToControl(h));
+    button.SetSkinStyle(CBitmapButtonEx::BBX_HOVER);
+    button.SetImageStrip(MakeImages());
+    button.SetStateImages(0, 2, 1, 0);
+  }
+  void TearDown() override { DestroyWindow(parent.m_hWnd); }
+
+  LRESULT Send(UINT msg, int x = 5, int y = 5, WPARAM wp = 0) {
+    return SendMessageW(button.m_hWnd, msg, wp, MAKELPARAM(x, y));
+  }
+
+  CParent parent;
+  CBitmapButtonEx button;
+};
+
+TEST_F(HoverButton, ReleaseInsideClicksOnceWhilePressedAndCaptured) {
+  EXPECT_EQ(Shown(button.m_hWnd), kColours[0]);
+  Send(WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
+  EXPECT_EQ(GetCapture(), button.m_hWnd);
+  EXPECT_EQ(Shown(button.m_hWnd), kColours[2]) << "pressed image";
+  Send(WM_LBUTTONUP);
+  EXPECT_EQ(parent.m_clicks, 1);
+  EXPECT_TRUE(parent.m_captureDuringClick);
+  EXPECT_EQ(parent.m_shownDuringClick, kColours[2]);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_NE(Shown(button.m_hWnd), kColours[2]) << "released: no longer pressed";
+}
+
+TEST_F(HoverButton, DraggingOutShowsNormalAndReleasingThereClicksNothing) {
+  Send(WM_MOUSEMOVE);
+  EXPECT_EQ(Shown(button.m_hWnd), kColours[1]) << "hot under the cursor";
+  Send(WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
+  Send(WM_MOUSEMOVE, 150, 5, MK_LBUTTON);
+  EXPECT_EQ(Shown(button.m_hWnd), kColours[0]) << "normal, not hot, out there";
+  Send(WM_MOUSEMOVE, 5, 5, MK_LBUTTON);
+  EXPECT_EQ(Shown(button.m_hWnd), kColours[2]) << "pressed again back inside";
+  Send(WM_MOUSEMOVE, -30, 5, MK_LBUTTON);
+  Send(WM_LBUTTONUP, -30, 5);
+  EXPECT_EQ(parent.m_clicks, 0);
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(HoverButton, DoubleClickGivesTwoClicks) {
+  Send(WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
+  Send(WM_LBUTTONUP);
+  Send(WM_LBUTTONDBLCLK, 5, 5, MK_LBUTTON);
+  Send(WM_LBUTTONUP);
+  EXPECT_EQ(parent.m_clicks, 2);
+}
+
+TEST_F(HoverButton, SpaceDoesNothing) {
+  SendMessageW(button.m_hWnd, WM_KEYDOWN, VK_SPACE, 0);
+  EXPECT_EQ(Shown(button.m_hWnd), kColours[0]);
+  SendMessageW(button.m_hWnd, WM_KEYUP, VK_SPACE, 0);
+  EXPECT_EQ(parent.m_clicks, 0);
+}
+
+TEST_F(HoverButton, DisabledShowsItsSlotAndTooltipTextCanBeCleared) {
+  button.SetStateImages(0, 2, 1, 3);
+  EnableWindow(button.m_hWnd, FALSE);
+  EXPECT_EQ(Shown(button.m_hWnd), kColours[3]);
+  EXPECT_TRUE(button.SetTooltip(L"tip"));
+  EXPECT_TRUE(button.SetTooltip(nullptr));
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+// The skin against the real images: PNG decoding into premultiplied
+// bitmaps, the button image lists and what they draw, and the fonts.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+
+#include "AppModule.h"
+#include "GdiplusLoader.h"
+#include "SkinResources.h"
+#include "resource.h"
+
+using namespace tov;
+
+namespace {
+
+struct Pixel {
+  int b, g, r, a;
+};
+
+// A bitmap's pixels as top-down 32-bit BGRA.
+std::basic_string<DWORD> Pixels(HBITMAP bmp, int& cx, int& cy) {
+  BITMAP bm = {};
+  GetObjectW(bmp, sizeof bm, &bm);
+  cx = bm.bmWidth;
+  cy = bm.bmHeight;
+  std::basic_string<DWORD> px(cx * cy, 0);
+  BITMAPINFO bi = {};
+  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), cx, -cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  HDC dc = GetDC(nullptr);
+  GetDIBits(dc, bmp, 0, cy, &px[0], &bi, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, dc);
+  return px;
+}
+
+Pixel Split(DWORD v) {
+  return {int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF), int(v >> 24)};
+}
+
+// A 32-bit surface filled with one colour, to draw images onto.
+class CSurface {
+ public:
+  CSurface(int cx, int cy, COLORREF fill) : m_cx(cx) {
+    BITMAPINFO bi = {};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), cx, -cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    m_bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits),
+                             nullptr, 0);
+    m_dc = CreateCompatibleDC(nullptr);
+    m_old = SelectObject(m_dc, m_bmp);
+    HBRUSH b = CreateSolidBrush(fill);
+    RECT r = {0, 0, cx, cy};
+    FillRect(m_dc, &r, b);
+    DeleteObject(b);
+  }
+  ~CSurface() {
+    SelectObject(m_dc, m_old);
+    DeleteDC(m_dc);
+    DeleteObject(m_bmp);
+  }
+  HDC Dc() const { return m_dc; }
+  Pixel At(int x, int y) {
+    GdiFlush();
+    return Split(m_bits[y * m_cx + x]);
+  }
+
+ private:
+  int m_cx;
+  HBITMAP m_bmp;
+  DWORD* m_bits = nullptr;
+  HDC m_dc;
+  HGDIOBJ m_old;
+};
+
+// White at alpha `a` over channel value `c`.
+int OverWhite(int c, int a) { return (c * (255 - a) + 255 * a + 127) / 255; }
+
+class Skin : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    g_appModule.Init(GetModuleHandleW(nullptr));
+    StartGdiplus();
+  }
+};
+
+TEST_F(Skin, DecodesPngIntoPremultipliedBitmaps) {
+  HBITMAP bg = LoadResourceBitmap(GetModuleHandleW(nullptr), IDR_SKIN_BACKGROUND, L"PNG");
+  ASSERT_TRUE(bg);
+  int cx, cy;
+  auto px = Pixels(bg, cx, cy);
+  EXPECT_EQ(cx, 509);
+  EXPECT_EQ(cy, 260);
+  Pixel field = Split(px[240 * cx + 20]);
+  EXPECT_EQ(field.r, 91);
+  EXPECT_EQ(field.g, 111);
+  EXPECT_EQ(field.b, 210);
+  EXPECT_EQ(field.a, 255);
+  EXPECT_EQ(px[0], 0u) << "a fully transparent pixel is all zero";
+  // The frame's partly transparent corner pixels carry colours multiplied
+  // by their alpha.
+  int partial = 0;
+  for (int x = 0; x < 8; ++x) {
+    Pixel p = Split(px[x]);
+    if (p.a == 0 || p.a == 255) continue;
+    ++partial;
+    EXPECT_NEAR(p.r, 65 * p.a / 255.0, 1.0) << "x " << x;
+    EXPECT_NEAR(p.b, 93 * p.a / 255.0, 1.0) << "x " << x;
+  }
+  EXPECT_GT(partial, 0);
+  DeleteObject(bg);
+
+  EXPECT_EQ(LoadResourceBitmap(GetModuleHandleW(nullptr), 4242, L"PNG"), nullptr);
+  EXPECT_EQ(LoadResourceBitmap(GetModuleHandleW(nullptr), IDR_SKIN_BACKGROUND, L"BIN"), nullptr);
+}
+
+TEST_F(Skin, ButtonImagesDrawAsTheirAlphaSays) {
+  CSkinResources& skin = CSkinResources::GetInstance();
+  HIMAGELIST install = skin.GetInstallButtonImages();
+  ASSERT_TRUE(install);
+  EXPECT_EQ(skin.GetInstallButtonImages(), install) << "made once";
+  EXPECT_EQ(ImageList_GetImageCount(install), 4);
+  int cx = 0, cy = 0;
+  ImageList_GetIconSize(install, &cx, &cy);
+  EXPECT_EQ(cx, 122);
+  EXPECT_EQ(cy, 37);
+  HIMAGELIST close = skin.GetCloseButtonImages();
+  ASSERT_TRUE(close);
+  EXPECT_EQ(ImageList_GetImageCount(close), 4);
+  ImageList_GetIconSize(close, &cx, &cy);
+  EXPECT_EQ(cx, 26);
+  EXPECT_EQ(cy, 22);
+
+  // Over the dialog's blue: a white pixel of alpha 38 moves the colour 38/255
+  // of the way towards white, whatever the image list does internally.
+  const int R = 91, G = 111, B = 210;
+  struct Case {
+    HIMAGELIST list;
+    int image, x, y;
+    int r, g, b;
+    const char* what;
+  } cases[] = {
+      {install, 0, 4, 18, OverWhite(R, 38), OverWhite(G, 38), OverWhite(B, 38), "normal fill 38"},
+      {install, 0, 0, 18, OverWhite(R, 89), OverWhite(G, 89), OverWhite(B, 89), "normal border 89"},
+      {install, 1, 4, 18, OverWhite(R, 70), OverWhite(G, 70), OverWhite(B, 70), "hot fill 70"},
+      {install, 2, 0, 18, OverWhite(R, 38), OverWhite(G, 38), OverWhite(B, 38), "pressed: no border"},
+      {close, 0, 2, 2, R, G, B, "close: transparent background"},
+      {close, 0, 12, 10, 223, 223, 223, "close: grey cross"},
+      {close, 1, 12, 10, 255, 255, 255, "close hot: white cross"},
+      {close, 2, 2, 2, 255, 87, 87, "close pressed: light red"},
+      {close, 3, 2, 2, 255, 0, 0, "close frame 3: red"},
+  };
+  for (const Case& c : cases) {
+    CSurface s(130, 40, RGB(R, G, B));
+    ImageList_Draw(c.list, c.image, s.Dc(), 0, 0, ILD_NORMAL);
+    Pixel p = s.At(c.x, c.y);
+    EXPECT_NEAR(p.r, c.r, 1) << c.what;
+    EXPECT_NEAR(p.g, c.g, 1) << c.what;
+    EXPECT_NEAR(p.b, c.b, 1) << c.what;
+  }
+  RecordProperty("image_list_premultiplies_on_draw", ImageListPremultipliesOnDraw() ? 1 : 0);
+}
+
+TEST_F(Skin, FontsFollowTheFontFile) {
+  LOGFONTW lf = {};
+  CSkinResources& skin = CSkinResources::GetInstance();
+  wchar_t path[MAX_PATH];
+  ExpandEnvironmentStringsW(L"%windir%\\fonts\\msyh.ttf", path, MAX_PATH);
+  DeleteFileW(path);
+  ASSERT_FALSE(HasMsyhFont());
+  skin.CreateFonts();
+  ASSERT_TRUE(GetObjectW(skin.m_hDialogFont, sizeof lf, &lf));
+  EXPECT_STREQ(lf.lfFaceName, L"Tahoma");
+  EXPECT_EQ(lf.lfHeight, 13);
+  EXPECT_EQ(lf.lfWeight, 0);
+  ASSERT_TRUE(GetObjectW(skin.m_hButtonFont, sizeof lf, &lf));
+  EXPECT_STREQ(lf.lfFaceName, L"Tahoma");
+  EXPECT_EQ(lf.lfHeight, 16);
+  EXPECT_EQ(lf.lfWeight, 700);
+
+  HANDLE f = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  CloseHandle(f);
+  EXPECT_TRUE(HasMsyhFont());
+  skin.CreateFonts();
+  ASSERT_TRUE(GetObjectW(skin.m_hDialogFont, sizeof lf, &lf));
+  EXPECT_STREQ(lf.lfFaceName, L"微软雅黑");
+  EXPECT_EQ(lf.lfHeight, 17);
+  EXPECT_EQ(lf.lfWeight, 0);
+  ASSERT_TRUE(GetObjectW(skin.m_hButtonFont, sizeof lf, &lf));
+  EXPECT_STREQ(lf.lfFaceName, L"微软雅黑");
+  EXPECT_EQ(lf.lfHeight, 20);
+  EXPECT_EQ(lf.lfWeight, 0);
+  DeleteFileW(path);
+}
+
+}  // namespace
