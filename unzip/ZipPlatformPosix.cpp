@@ -13,6 +13,7 @@
 #include <string>
 
 #include "ZipPlatform.h"
+#include "Utf8.h"
 
 struct ZipNativeFile {
   int fd = -1;                         // a file, or
@@ -31,21 +32,7 @@ std::string ToUtf8Path(const wchar_t* path) {
   for (; *path; ++path) {
     uint32_t c = static_cast<uint32_t>(*path);
     if (c == '\\') c = '/';
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    AppendUtf8(out, c);
   }
   return out;
 }
