@@ -9,6 +9,8 @@
 #   install.png      488 x 37    4 frames of 122 x 37: normal, hot, pressed, empty
 #   close.png        104 x 22    4 frames of 26 x 22: grey, white, on light red, on red
 set -e
+# Smallest lossless files: Paeth filter on every row, no metadata chunks.
+PNGOPT="-define png:compression-level=9 -define png:compression-filter=4 -define png:compression-strategy=0 -define png:exclude-chunks=all"
 OUT=${1:-$(cd "$(dirname "$0")" && pwd)}
 FONT=/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf
 NAME_FONT=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
@@ -33,7 +35,7 @@ convert "$TMP/face.png" \
   -font "$NAME_FONT" -pointsize 44 -fill white -annotate +205+98 'Tovelin' \
   -fill 'rgba(255,255,255,0.35)' -draw 'rectangle 110,140 398,141' \
   "$TMP/face2.png"
-convert "$TMP/face2.png" -define png:color-type=6 PNG32:"$OUT/background.png"
+convert "$TMP/face2.png" $PNGOPT -define png:color-type=6 PNG32:"$OUT/background.png"
 
 # Install button: four frames of 122 x 37. Fill and border are white at the
 # given alpha; the white caption is laid over frames 0 to 2.
@@ -55,7 +57,7 @@ frame f1 70 89
 frame f2 38 none
 convert -size 122x37 xc:none "$TMP/f3.png"
 convert "$TMP/f0.png" "$TMP/f1.png" "$TMP/f2.png" "$TMP/f3.png" +append +repage \
-  -define png:color-type=6 PNG32:"$OUT/install.png"
+  $PNGOPT -define png:color-type=6 PNG32:"$OUT/install.png"
 
 # Close button: a diagonal cross of about 10 x 10 pixels in the middle of
 # each 26 x 22 frame.
@@ -68,4 +70,4 @@ cross c1 white none
 cross c2 white 'rgb(255,87,87)'
 cross c3 white 'rgb(255,0,0)'
 convert "$TMP/c0.png" "$TMP/c1.png" "$TMP/c2.png" "$TMP/c3.png" +append +repage \
-  -define png:color-type=6 PNG32:"$OUT/close.png"
+  $PNGOPT -define png:color-type=6 PNG32:"$OUT/close.png"
