@@ -38,6 +38,12 @@ bool IsDirectoryWritable(const wchar_t* folder) {
   return false;
 }
 
+void ClearFileAttributes(const wchar_t* file) {
+  DWORD attr = GetFileAttributesW(file);
+  if (attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY))
+    SetFileAttributesW(file, FILE_ATTRIBUTE_NORMAL);
+}
+
 int DeleteDirectoryTree(const wchar_t* folder) {
   // An empty path would list "\*.*": the root of the current drive.
   wchar_t pattern[MAX_PATH];
@@ -60,9 +66,7 @@ int DeleteDirectoryTree(const wchar_t* folder) {
     } else if (attr & FILE_ATTRIBUTE_DIRECTORY) {
       DeleteDirectoryTree(path);
     } else {
-      DWORD now = GetFileAttributesW(path);
-      if (now != INVALID_FILE_ATTRIBUTES && !(now & FILE_ATTRIBUTE_DIRECTORY))
-        SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+      ClearFileAttributes(path);
       DeleteFileW(path);
     }
   } while (FindNextFileW(find.Get(), &fd));

@@ -14,6 +14,10 @@ int CreateDirectoryTree(const wchar_t* path);
 // already in the folder is ever touched; it is deleted again.
 bool IsDirectoryWritable(const wchar_t* folder);
 
+// Clears read-only, hidden and system on an existing file (not a folder), so
+// that it can be deleted or replaced. Nothing happens to a missing path.
+void ClearFileAttributes(const wchar_t* file);
+
 // Deletes the folder with everything in it, read-only and hidden entries
 // included. Links (junctions, symbolic links) inside the tree are removed
 // themselves; what they point to is left alone. Non-zero if the folder

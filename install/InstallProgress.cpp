@@ -55,8 +55,9 @@ void CInstallProgress::InitDefaultPaths() {
 }
 
 void CInstallProgress::RemoveTempFiles() {
-  // Empty when staging could make no folder: "" would list the drive root.
-  if (m_bPrepared && m_strTempDir[0]) DeleteDirectoryTree(m_strTempDir);
+  // DeleteDirectoryTree refuses the empty path staging leaves when it could
+  // make no folder.
+  if (m_bPrepared) DeleteDirectoryTree(m_strTempDir);
 }
 
 }  // namespace tov

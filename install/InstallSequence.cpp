@@ -17,15 +17,6 @@ namespace {
 constexpr DWORD kKillWaitMs = 5000;
 constexpr DWORD kAfterKillPauseMs = 1000;
 
-// Clears read-only, hidden and system on an existing file, so that it can be
-// deleted or replaced.
-void ClearAttributes(const wchar_t* file) {
-  if (!PathFileExistsW(file)) return;
-  DWORD attr = GetFileAttributesW(file);
-  if (attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY))
-    SetFileAttributesW(file, FILE_ATTRIBUTE_NORMAL);
-}
-
 // The one error the user sees, then the window is told, once the box is
 // gone, so that it can show itself again.
 void ReportFailure(HWND notifyWnd) {
@@ -56,7 +47,7 @@ void CInstallProgress::Install(HWND notifyWnd) {
 
   // Replace the installed main program, ending its running copies if it is
   // in use.
-  ClearAttributes(mainTarget);
+  ClearFileAttributes(mainTarget);
   if (PathFileExistsW(mainTarget) && !DeleteFileW(mainTarget)) {
     KillProcessesByPath(mainTarget, kKillWaitMs);
     Sleep(kAfterKillPauseMs);
@@ -68,7 +59,7 @@ void CInstallProgress::Install(HWND notifyWnd) {
 
   // The staged programs are read-only, and so is an earlier installed
   // uninstaller: clear that, or the old one would silently stay.
-  ClearAttributes(uninstTarget);
+  ClearFileAttributes(uninstTarget);
   CopyFileW(uninstSource, uninstTarget, FALSE);
 
   WriteUninstallEntry();

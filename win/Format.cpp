@@ -16,12 +16,4 @@ bool VFormatW(wchar_t* buf, size_t cap, const wchar_t* fmt, va_list args) {
   return true;
 }
 
-bool FormatW(wchar_t* buf, size_t cap, const wchar_t* fmt, ...) {
-  va_list args;
-  va_start(args, fmt);
-  bool ok = VFormatW(buf, cap, fmt, args);
-  va_end(args);
-  return ok;
-}
-
 }  // namespace tov

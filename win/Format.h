@@ -8,8 +8,6 @@
 
 namespace tov {
 
-bool FormatW(wchar_t* buf, size_t cap, const wchar_t* fmt, ...);
-
 template <size_t N>
 bool FormatW(wchar_t (&buf)[N], const wchar_t* fmt, ...);
 

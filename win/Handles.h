@@ -58,28 +58,16 @@ struct FindTraits {
   static Type Empty() { return INVALID_HANDLE_VALUE; }
   static void Close(Type h) { ::FindClose(h); }
 };
-struct RegKeyTraits {
-  using Type = HKEY;
-  static Type Empty() { return nullptr; }
-  static void Close(Type h) { ::RegCloseKey(h); }
-};
 struct GdiTraits {
   using Type = HGDIOBJ;
   static Type Empty() { return nullptr; }
   static void Close(Type h) { ::DeleteObject(h); }
 };
-struct LibraryTraits {
-  using Type = HMODULE;
-  static Type Empty() { return nullptr; }
-  static void Close(Type h) { ::FreeLibrary(h); }
-};
 
 using CHandle = CUnique<HandleTraits>;
 using CFileHandle = CUnique<FileTraits>;
 using CFindHandle = CUnique<FindTraits>;
-using CRegKey = CUnique<RegKeyTraits>;
 using CGdiObject = CUnique<GdiTraits>;
-using CLibrary = CUnique<LibraryTraits>;
 
 // COM interface pointer: releases once.
 template <class T>
