@@ -24,7 +24,7 @@ bool IsDirectoryWritable(const wchar_t* folder) {
   int tick = static_cast<int>(GetTickCount());
   for (int attempt = 0; attempt < 1024; ++attempt) {
     wchar_t probe[MAX_PATH];
-    if (!FormatW(probe, L"%s\\%d.tmp", folder, tick + attempt)) return false;
+    if (!FormatW(probe, L"%s\\%d.tmp", folder, FreshNumber(tick, attempt))) return false;
     HANDLE h = CreateFileW(probe, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
@@ -125,10 +125,11 @@ DWORD KillProcessesByPath(const wchar_t* path, DWORD timeoutMs) {
     HMODULE first;
     DWORD needed;
     if (!EnumProcessModules(h, &first, sizeof first, &needed)) continue;
-    wchar_t module[MAX_PATH] = L"";
-    DWORD len = GetModuleFileNameExW(h, first, module, MAX_PATH);
+    // One unit more than a path can have: a cut-off path fills it.
+    wchar_t module[MAX_PATH + 1] = L"";
+    DWORD len = GetModuleFileNameExW(h, first, module, MAX_PATH + 1);
     // Unreadable or cut-off module paths are never taken for a match.
-    if (len == 0 || len >= MAX_PATH - 1) continue;
+    if (len == 0 || len >= MAX_PATH) continue;
     if (!StartsWithNoCase(module, path)) continue;
     if (GetProcessId(h) == self) continue;
     TerminateProcess(h, 0);

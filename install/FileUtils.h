@@ -9,6 +9,13 @@ namespace tov {
 // afterwards; 0 if it could not be made (creates what it can up to there).
 int CreateDirectoryTree(const wchar_t* path);
 
+// The i-th number of a series of fresh names that starts at `first` (a tick
+// count, say). Counted in unsigned, so that it wraps past INT_MAX to negative
+// numbers instead of overflowing.
+inline int FreshNumber(int first, int i) {
+  return static_cast<int>(static_cast<unsigned>(first) + static_cast<unsigned>(i));
+}
+
 // True if a new file can be created in the folder. The probe file has a
 // fresh name and is created only if no file of that name exists, so nothing
 // already in the folder is ever touched; it is deleted again.

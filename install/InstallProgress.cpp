@@ -4,6 +4,7 @@
 #include <shlwapi.h>
 
 #include "FileUtils.h"
+#include "PathRules.h"
 #include "Format.h"
 #include "Product.h"
 
@@ -21,37 +22,31 @@ CInstallProgress& CInstallProgress::GetInstance() {
 
 void CInstallProgress::InitDefaultPaths() {
   // An installed copy's App Paths entry names its main program: reinstall
-  // into that folder.
-  wchar_t appPath[MAX_PATH] = L"";
-  DWORD size = sizeof appPath;
-  bool found = SHGetValueW(HKEY_LOCAL_MACHINE, kAppPathKey, L"", nullptr, appPath, &size) ==
-                   ERROR_SUCCESS &&
-               PathFileExistsW(appPath);
-  if (found) {
-    appPath[MAX_PATH - 1] = L'\0';  // the value need not be terminated
-    PathRemoveFileSpecW(appPath);
+  // into that folder. Only a full path counts: a relative one would be found
+  // in whatever folder is current, and a program at a drive root would make
+  // the root the install folder.
+  wchar_t appPath[MAX_PATH];
+  if (ReadMachineString(kAppPathKey, L"", appPath) && IsFullPath(appPath) &&
+      PathFileExistsW(appPath) && PathRemoveFileSpecW(appPath) && IsFullPath(appPath)) {
     FormatW(m_strInstallDir, L"%s", appPath);
   } else {
-    wchar_t appData[MAX_PATH] = L"";
-    SHGetSpecialFolderPathW(nullptr, appData, CSIDL_APPDATA, FALSE);
-    FormatW(m_strInstallDir, L"%s\\%s", appData, kProductName);
+    wchar_t appData[MAX_PATH];
+    GetShellFolder(CSIDL_APPDATA, appData);
+    JoinPath(m_strInstallDir, appData, kProductName);
   }
 
-  wchar_t folder[MAX_PATH] = L"";
-  SHGetSpecialFolderPathW(nullptr, folder, CSIDL_COMMON_PROGRAMS, FALSE);
-  FormatW(m_strProgramsDir, L"%s\\%s", folder, kProductName);
-
-  folder[0] = L'\0';
-  SHGetSpecialFolderPathW(nullptr, folder, CSIDL_COMMON_DESKTOPDIRECTORY, FALSE);
-  FormatW(m_strDesktopDir, L"%s", folder);
+  wchar_t folder[MAX_PATH];
+  GetShellFolder(CSIDL_COMMON_PROGRAMS, folder);
+  JoinPath(m_strProgramsDir, folder, kProductName);
+  GetShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY, m_strDesktopDir);
 
   folder[0] = L'\0';
   LPITEMIDLIST idl = nullptr;
   if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_APPDATA, &idl)) && idl) {
-    SHGetPathFromIDListW(idl, folder);
+    if (!SHGetPathFromIDListW(idl, folder)) folder[0] = L'\0';
     CoTaskMemFree(idl);
   }
-  FormatW(m_strQuickLaunchDir, L"%s%s", folder, kQuickLaunchSub);
+  JoinPath(m_strQuickLaunchDir, folder, kQuickLaunchSub);
 }
 
 void CInstallProgress::RemoveTempFiles() {

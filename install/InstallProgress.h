@@ -22,7 +22,9 @@ class CInstallProgress {
 
   // Decides the install folder (that of an installed copy found through App
   // Paths, else "Tovelin" under the roaming application data) and the
-  // shortcut folders. Creates nothing.
+  // shortcut folders. Creates nothing. Each path follows PathRules.h: full,
+  // or empty when its lookup failed or it does not fit. An empty install
+  // folder makes the install fail; an empty link folder loses that link.
   void InitDefaultPaths();
 
   // Writes the payload into a fresh folder under %TEMP% and unpacks it.
@@ -30,6 +32,10 @@ class CInstallProgress {
   int PrepareFiles();
 
   // The install sequence, started by the install button. Worker thread.
+  // Reports WM_INSTALL_FINISHED, or WM_INSTALL_FAILED after the error message
+  // when the programs could not both be put into the install folder; then
+  // nothing is registered, linked or started, and the folders this run made
+  // for the install are removed again if they are still empty.
   void Install(HWND notifyWnd);
 
   void WriteUninstallEntry();

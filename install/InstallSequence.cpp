@@ -6,6 +6,7 @@
 #include "FileUtils.h"
 #include "Format.h"
 #include "InstallProgress.h"
+#include "PathRules.h"
 #include "Product.h"
 
 namespace tov {
@@ -25,25 +26,54 @@ void ReportFailure(HWND notifyWnd) {
   if (notifyWnd) PostMessageW(notifyWnd, WM_INSTALL_FAILED, 0, 0);
 }
 
+// The outermost folder of `path` that does not exist yet, which is where
+// CreateDirectoryTree starts making folders; empty if `path` exists.
+void OutermostMissingFolder(const wchar_t* path, wchar_t (&out)[MAX_PATH]) {
+  out[0] = L'\0';
+  wchar_t folder[MAX_PATH];
+  if (!FormatW(folder, L"%s", path)) return;
+  while (IsFullPath(folder) && !PathIsDirectoryW(folder)) {
+    FormatW(out, L"%s", folder);
+    if (!PathRemoveFileSpecW(folder)) break;
+  }
+}
+
+// Removes `path` and its parents up to `outermost` (those a failed run made),
+// innermost first, as long as they are empty. A folder that existed before,
+// or that holds anything, is never touched.
+void RemoveMadeFolders(const wchar_t* path, const wchar_t* outermost) {
+  int stop = lstrlenW(outermost);
+  wchar_t folder[MAX_PATH];
+  if (!stop || !FormatW(folder, L"%s", path)) return;
+  while (lstrlenW(folder) >= stop && RemoveDirectoryW(folder) && PathRemoveFileSpecW(folder)) {
+  }
+}
+
 }  // namespace
 
 void CInstallProgress::Install(HWND notifyWnd) {
   m_hNotifyWnd = notifyWnd;
+  wchar_t made[MAX_PATH];  // the outermost folder this run makes, or empty
+  OutermostMissingFolder(m_strInstallDir, made);
   CreateDirectoryTree(m_strInstallDir);
+  // Every failure ends here: what this run made goes again, then the error.
+  auto fail = [&] {
+    RemoveMadeFolders(m_strInstallDir, made);
+    ReportFailure(m_hNotifyWnd);
+  };
 
   wchar_t mainSource[MAX_PATH], mainTarget[MAX_PATH];
   wchar_t uninstSource[MAX_PATH], uninstTarget[MAX_PATH];
-  // Empty folders (a failed lookup or staging) would make these paths name
-  // files at the drive root; cut-off paths would name other files.
-  bool paths = m_strInstallDir[0] && m_strUnpackDir[0] &&
-               FormatW(mainSource, L"%s\\%s", m_strUnpackDir, kMainExe) &&
-               FormatW(mainTarget, L"%s\\%s", m_strInstallDir, kMainExe) &&
-               FormatW(uninstSource, L"%s\\%s", m_strUnpackDir, kUninstExe) &&
-               FormatW(uninstTarget, L"%s\\%s", m_strInstallDir, kUninstExe);
-  if (!paths || !IsDirectoryWritable(m_strInstallDir)) return ReportFailure(m_hNotifyWnd);
+  // An empty folder (a failed lookup or staging) or a path that does not fit
+  // gives no path (PathRules.h): nothing goes to a drive root or elsewhere.
+  bool paths = JoinPath(mainSource, m_strUnpackDir, kMainExe) &&
+               JoinPath(mainTarget, m_strInstallDir, kMainExe) &&
+               JoinPath(uninstSource, m_strUnpackDir, kUninstExe) &&
+               JoinPath(uninstTarget, m_strInstallDir, kUninstExe);
+  if (!paths || !IsDirectoryWritable(m_strInstallDir)) return fail();
   // Nothing staged to install (staging failed): stop before ending the
   // user's running copy of the product.
-  if (!PathFileExistsW(mainSource)) return ReportFailure(m_hNotifyWnd);
+  if (!PathFileExistsW(mainSource) || !PathFileExistsW(uninstSource)) return fail();
 
   // Replace the installed main program, ending its running copies if it is
   // in use.
@@ -55,12 +85,22 @@ void CInstallProgress::Install(HWND notifyWnd) {
   }
   // Without the main program in place nothing may be registered, linked or
   // started: that would be a broken install reported as a good one.
-  if (!CopyFileW(mainSource, mainTarget, FALSE)) return ReportFailure(m_hNotifyWnd);
+  if (!CopyFileW(mainSource, mainTarget, FALSE)) return fail();
 
   // The staged programs are read-only, and so is an earlier installed
   // uninstaller: clear that, or the old one would silently stay.
   ClearFileAttributes(uninstTarget);
-  CopyFileW(uninstSource, uninstTarget, FALSE);
+  if (!CopyFileW(uninstSource, uninstTarget, FALSE)) {
+    // The uninstall entry would name a missing or an old uninstaller. In a
+    // folder this run made, the main program goes again with the folder; in
+    // an earlier install's folder it stays, beside that install's
+    // uninstaller and under its entries.
+    if (made[0]) {
+      ClearFileAttributes(mainTarget);
+      DeleteFileW(mainTarget);
+    }
+    return fail();
+  }
 
   WriteUninstallEntry();
   WriteAppPath();

@@ -30,7 +30,7 @@ constexpr const wchar_t* kHelpLink = L"https://forum.tovelin.com/";
 // Shortcut files, in the program group, on the desktop and in Quick Launch.
 constexpr const wchar_t* kMainLink = L"Tovelin.lnk";
 constexpr const wchar_t* kUninstLink = L"卸载Tovelin.lnk";
-constexpr const wchar_t* kQuickLaunchSub = L"\\Microsoft\\Internet Explorer\\Quick Launch";
+constexpr const wchar_t* kQuickLaunchSub = L"Microsoft\\Internet Explorer\\Quick Launch";
 
 // The one error the user sees: the install folder does not accept files.
 constexpr const wchar_t* kErrorTitle = L"错误";

@@ -5,6 +5,7 @@
 
 #include "Format.h"
 #include "InstallProgress.h"
+#include "PathRules.h"
 #include "Product.h"
 
 namespace tov {
@@ -40,7 +41,7 @@ void CInstallProgress::WriteUninstallEntry() {
 void CInstallProgress::WriteAppPath() {
   wchar_t exe[MAX_PATH];
   // A cut-off path would name some other file: leave the value unwritten.
-  if (FormatW(exe, L"%s\\%s", m_strInstallDir, kMainExe)) SetString(kAppPathKey, L"", exe);
+  if (JoinPath(exe, m_strInstallDir, kMainExe)) SetString(kAppPathKey, L"", exe);
   SetString(kAppPathKey, L"Path", m_strInstallDir);
 }
 

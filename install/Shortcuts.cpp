@@ -9,6 +9,7 @@
 #include "Format.h"
 #include "Handles.h"
 #include "InstallProgress.h"
+#include "PathRules.h"
 #include "Product.h"
 
 namespace tov {
@@ -45,9 +46,9 @@ void WarmUpShortcuts(const wchar_t* target) {
 void CInstallProgress::CreateShortcuts() {
   wchar_t mainExe[MAX_PATH];
   wchar_t uninstExe[MAX_PATH];
-  // A cut-off target would name some other file: make no link to it.
-  bool haveMain = FormatW(mainExe, L"%s\\%s", m_strInstallDir, kMainExe);
-  bool haveUninst = FormatW(uninstExe, L"%s\\%s", m_strInstallDir, kUninstExe);
+  // A target that does not fit would name some other file: no link to it.
+  bool haveMain = JoinPath(mainExe, m_strInstallDir, kMainExe);
+  bool haveUninst = JoinPath(uninstExe, m_strInstallDir, kUninstExe);
 
   CreateDirectoryTree(m_strProgramsDir);
 
@@ -62,11 +63,11 @@ void CInstallProgress::CreateShortcuts() {
       {m_strDesktopDir, kMainLink, haveMain ? mainExe : nullptr},
       {m_strQuickLaunchDir, kMainLink, haveMain ? mainExe : nullptr},
   };
-  // A missing folder (no Quick Launch, say) only loses that one link. An
-  // empty one (its lookup failed) must not put the link at the drive root.
+  // A missing folder (no Quick Launch, say) only loses that one link, and so
+  // does an empty one (its lookup failed).
   for (const Row& row : rows) {
     wchar_t linkFile[MAX_PATH];
-    if (row.target && row.folder[0] && FormatW(linkFile, L"%s\\%s", row.folder, row.name))
+    if (row.target && JoinPath(linkFile, row.folder, row.name))
       CreateShortcut(row.target, linkFile, nullptr);
   }
 }

@@ -21,11 +21,8 @@ bool CreateFreshNumberedFolder(const wchar_t* parent, int first, wchar_t (&out)[
   out[0] = L'\0';
   if (!parent || !*parent) return false;
   for (int i = 0; i < kFreshNameAttempts; ++i) {
-    // Counted in unsigned so that passing INT_MAX wraps to negative names
-    // instead of overflowing.
-    int number = static_cast<int>(static_cast<unsigned>(first) + static_cast<unsigned>(i));
     wchar_t folder[MAX_PATH];
-    if (!FormatW(folder, L"%s%d", parent, number)) return false;
+    if (!FormatW(folder, L"%s%d", parent, FreshNumber(first, i))) return false;
     if (CreateDirectoryW(folder, nullptr)) {
       FormatW(out, L"%s", folder);
       return true;

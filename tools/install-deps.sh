@@ -7,6 +7,7 @@ need=""
 command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1 || need=1
 [ -f /usr/i686-w64-mingw32/lib/libz.a ] || need=1
 command -v wine >/dev/null 2>&1 || need=1
+command -v wine64 >/dev/null 2>&1 || [ -x /usr/lib/wine/wine64 ] || need=1   # 64-bit prefixes (WoW64)
 command -v Xvfb >/dev/null 2>&1 || need=1
 command -v xdotool >/dev/null 2>&1 || need=1
 command -v openbox >/dev/null 2>&1 || need=1
@@ -26,5 +27,5 @@ $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends \
   cmake make g++ googletest \
   g++-mingw-w64-i686-posix mingw-w64-tools libz-mingw-w64-dev \
-  wine wine32:i386 xvfb xauth x11-utils xdotool imagemagick \
+  wine wine32:i386 wine64 xvfb xauth x11-utils xdotool imagemagick \
   fonts-droid-fallback openbox zlib1g-dev clang libclang-rt-14-dev

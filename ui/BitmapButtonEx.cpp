@@ -316,19 +316,28 @@ LRESULT CBitmapButtonEx::OnMouseMove(POINT pt, bool& handled) {
     // shows and a release out there clicks nothing.
     if (inside != m_isPressed || (IsHover() && inside != m_isHot)) {
       m_isPressed = inside;
-      if (IsHover()) m_isHot = inside;
+      if (IsHover()) SetHot(inside);
       Redraw();
     }
   } else if (IsHover() && !m_isHot) {
-    m_isHot = 1;
+    SetHot(1);
     Redraw();
+  }
+  return 0;
+}
+
+void CBitmapButtonEx::SetHot(unsigned hot) {
+  // Every way into the hot state asks for the leave notification that ends
+  // it, dragging back in while held included; else the hot image could stay
+  // after the cursor has gone.
+  if (hot && !m_isHot) {
     TRACKMOUSEEVENT tme = {};
     tme.cbSize = sizeof tme;
     tme.dwFlags = TME_LEAVE;
     tme.hwndTrack = m_hWnd;
     _TrackMouseEvent(&tme);
   }
-  return 0;
+  m_isHot = hot;
 }
 
 LRESULT CBitmapButtonEx::OnMouseLeave() {

@@ -72,6 +72,7 @@ class CBitmapButtonEx : public CWindowImplBase {
   LRESULT OnCaptureChanged(bool& handled);
   LRESULT OnMouseMove(POINT pt, bool& handled);
   LRESULT OnMouseLeave();
+  void SetHot(unsigned hot);
   LRESULT OnKey(bool down, UINT vk, bool& handled);
   LRESULT OnTimer(UINT_PTR id);
 

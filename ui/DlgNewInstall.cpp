@@ -19,28 +19,20 @@ struct CDlgNewInstallMap {
   using D = CDlgNewInstall;
   static constexpr CMsgEntry<D> kMap[] = {
       MsgEntry<D>(WM_INITDIALOG, [](D& d, WPARAM, LPARAM, bool&) { return d.OnInitDialog(); }),
-      MsgEntry<D>(WM_CLOSE,
-                  [](D& d, WPARAM, LPARAM, bool&) -> LRESULT {
-                    d.CloseDialog();
-                    return 0;
-                  }),
+      MsgEntry<D>(WM_CLOSE, [](D& d, WPARAM, LPARAM, bool&) { return d.OnClose(); }),
       MsgEntry<D>(WM_ERASEBKGND, [](D&, WPARAM, LPARAM, bool&) -> LRESULT { return 1; }),
       MsgEntry<D>(WM_NCHITTEST, [](D&, WPARAM, LPARAM, bool&) -> LRESULT { return HTCAPTION; }),
       CommandEntry<D>(IDC_BTN_INSTALL, [](D& d, WPARAM, LPARAM, bool&) { return d.OnBtnInstall(); }),
       CommandEntry<D>(IDC_BTN_CLOSE,
                       [](D& d, WPARAM, LPARAM, bool&) -> LRESULT {
-                        d.CloseDialog();
+                        d.OnClose();
                         return 1;
                       }),
       MsgEntry<D>(WM_PAINT, [](D& d, WPARAM, LPARAM, bool&) { return d.OnPaint(); }),
       // The image buttons ask for the face beneath them before they blend.
       MsgEntry<D>(WM_PRINTCLIENT,
                   [](D& d, WPARAM wp, LPARAM, bool&) { return d.OnPrintClient(reinterpret_cast<HDC>(wp)); }),
-      MsgEntry<D>(WM_INSTALL_FINISHED,
-                  [](D& d, WPARAM, LPARAM, bool&) -> LRESULT {
-                    d.CloseDialog();
-                    return 0;
-                  }),
+      MsgEntry<D>(WM_INSTALL_FINISHED, [](D& d, WPARAM, LPARAM, bool&) { return d.OnInstallFinished(); }),
       MsgEntry<D>(WM_INSTALL_FAILED, [](D& d, WPARAM, LPARAM, bool&) { return d.OnInstallFailed(); }),
   };
 };
@@ -88,17 +80,42 @@ LRESULT CDlgNewInstall::OnInitDialog() {
 }
 
 LRESULT CDlgNewInstall::OnBtnInstall() {
+  if (m_installing) return 0;
   ShowWindow(m_hWnd, SW_HIDE);
   // The worker installs after staging has finished (its queue keeps the
   // order). Should the request not reach it, the window comes back rather
   // than leaving a hidden process that nothing ends.
   HWND worker = GetUtilWindowHandle();
-  if (!worker || !PostMessageW(worker, WM_START_INSTALL, reinterpret_cast<WPARAM>(m_hWnd), 0))
-    OnInstallFailed();
+  m_installing =
+      worker && PostMessageW(worker, WM_START_INSTALL, reinterpret_cast<WPARAM>(m_hWnd), 0);
+  if (!m_installing) OnInstallFailed();
+  return 0;
+}
+
+LRESULT CDlgNewInstall::OnClose() {
+  // While the worker installs, closing would delete the staged files under
+  // it and end the process mid-sequence (a product already ended, nothing
+  // started). A close from outside (end task, log-off) waits for the
+  // worker's report instead.
+  if (m_installing)
+    m_closeWhenDone = true;
+  else
+    CloseDialog();
+  return 0;
+}
+
+LRESULT CDlgNewInstall::OnInstallFinished() {
+  m_installing = false;
+  CloseDialog();
   return 0;
 }
 
 LRESULT CDlgNewInstall::OnInstallFailed() {
+  m_installing = false;
+  if (m_closeWhenDone) {
+    CloseDialog();
+    return 0;
+  }
   // The worker has shown its error and installed nothing: the window comes
   // back with both buttons live. The install button was hot when it was
   // pressed; it shows its normal image until the cursor comes back to it.

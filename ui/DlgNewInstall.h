@@ -32,8 +32,13 @@ class CDlgNewInstall : public CDialogImpl<CDlgNewInstall>,
 
   LRESULT OnInitDialog();
   LRESULT OnBtnInstall();
+  LRESULT OnClose();
+  LRESULT OnInstallFinished();
   LRESULT OnInstallFailed();
   void CloseDialog();
+
+  bool m_installing = false;     // a request is with the worker, not yet reported
+  bool m_closeWhenDone = false;  // a close came meanwhile: close on the report
 
   // Painting (DlgPaint.cpp).
   LRESULT OnPaint();

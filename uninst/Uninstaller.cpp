@@ -4,6 +4,7 @@
 
 #include "Format.h"
 #include "InstallProgress.h"
+#include "PathRules.h"
 #include "Paths.h"
 #include "Product.h"
 #include "ProductProcesses.h"
@@ -16,18 +17,6 @@ namespace {
 constexpr DWORD kEndTimeoutMs = 5000;  // as the install waits for the product
 constexpr int kDeleteTries = 10;       // an ended process may hold its file a moment longer
 constexpr DWORD kDeleteRetryMs = 200;
-
-// Reads a string value into a MAX_PATH buffer; false if absent or not text.
-bool ReadPathValue(const wchar_t* key, const wchar_t* name, wchar_t (&value)[MAX_PATH]) {
-  DWORD type = 0;
-  DWORD size = sizeof value - sizeof value[0];  // room for a terminator below
-  value[0] = L'\0';
-  if (SHGetValueW(HKEY_LOCAL_MACHINE, key, name, &type, value, &size) != ERROR_SUCCESS)
-    return false;
-  if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
-  value[size / sizeof value[0]] = L'\0';
-  return true;
-}
 
 // Strips one pair of enclosing quotes, in place.
 wchar_t* Unquote(wchar_t* s) {
@@ -68,22 +57,17 @@ bool CUninstaller::Init(const wchar_t* selfPath) {
       !FormatW(m_uninstExe, L"%s%s%s", m_installDir, sep, kUninstExe))
     return false;
 
-  // The install's own rules for the shortcut folders.
+  // The install's own rules for the shortcut folders (PathRules.h): a folder
+  // whose lookup failed is empty, and nothing is looked for there.
   CInstallProgress& paths = CInstallProgress::GetInstance();
   paths.InitDefaultPaths();
-  // A folder whose lookup failed comes out empty or as a bare "\name": it
-  // names no folder of the install (and "\Tovelin" would be relative to the
-  // current drive), so nothing is looked for there.
-  auto lookedUp = [](const wchar_t* folder) { return folder[0] && folder[0] != L'\\'; };
-  if (!lookedUp(paths.m_strProgramsDir) || !FormatW(m_programsDir, L"%s", paths.m_strProgramsDir))
-    m_programsDir[0] = L'\0';
+  FormatW(m_programsDir, L"%s", paths.m_strProgramsDir);
   const wchar_t* folders[kLinkCount] = {m_programsDir, m_programsDir, paths.m_strDesktopDir,
                                         paths.m_strQuickLaunchDir};
   const wchar_t* names[kLinkCount] = {kMainLink, kUninstLink, kMainLink, kMainLink};
   for (int i = 0; i < kLinkCount; ++i) {
     m_links[i].target = i == 1 ? m_uninstExe : m_mainExe;
-    if (!lookedUp(folders[i]) || !FormatW(m_links[i].file, L"%s\\%s", folders[i], names[i]))
-      m_links[i].file[0] = L'\0';
+    JoinPath(m_links[i].file, folders[i], names[i]);
   }
   return true;
 }
@@ -92,15 +76,15 @@ bool CUninstaller::Init(const wchar_t* selfPath) {
 // without that value does the folder value decide.
 bool CUninstaller::OwnsUninstallEntry() const {
   wchar_t value[MAX_PATH];
-  if (ReadPathValue(kUninstallKey, L"UninstallString", value))
+  if (ReadMachineString(kUninstallKey, L"UninstallString", value))
     return SamePath(Unquote(value), m_uninstExe);
-  return ReadPathValue(kUninstallKey, L"InstallLocation", value) && SamePath(value, m_installDir);
+  return ReadMachineString(kUninstallKey, L"InstallLocation", value) && SamePath(value, m_installDir);
 }
 
 bool CUninstaller::OwnsAppPath() const {
   wchar_t value[MAX_PATH];
-  if (ReadPathValue(kAppPathKey, L"", value)) return SamePath(Unquote(value), m_mainExe);
-  return ReadPathValue(kAppPathKey, L"Path", value) && SamePath(value, m_installDir);
+  if (ReadMachineString(kAppPathKey, L"", value)) return SamePath(Unquote(value), m_mainExe);
+  return ReadMachineString(kAppPathKey, L"Path", value) && SamePath(value, m_installDir);
 }
 
 bool CUninstaller::OwnsLink(const Link& link) const {

@@ -161,6 +161,28 @@ TEST(KillProcessesByPath, EndsTheProgramInAFolderWithSpecialCharacters) {
   CloseHandle(bystander);
 }
 
+// A program path of the longest length there is (MAX_PATH - 1 characters)
+// is matched like any other.
+TEST(KillProcessesByPath, EndsAProgramWithThePathOfTheLongestLength) {
+  ScratchDir dir;
+  std::wstring folder = dir / std::wstring(200, L'k');
+  std::wstring exe = folder + L"\\" + std::wstring(MAX_PATH - 1 - folder.size() - 5, L'p') + L".exe";
+  ASSERT_EQ(exe.size(), MAX_PATH - 1u);
+  ASSERT_TRUE(PlaceProbe(exe));
+  HANDLE target = StartDirect(exe);
+  ASSERT_TRUE(target);
+  // Until the new process's modules can be read, nothing matches yet.
+  DWORD rc = static_cast<DWORD>(-1);
+  for (int i = 0; i < 100 && rc == static_cast<DWORD>(-1) && ProcessRunning(target); ++i) {
+    rc = tov::KillProcessesByPath(exe.c_str(), 5000);
+    if (rc == static_cast<DWORD>(-1)) Sleep(100);
+  }
+  EXPECT_EQ(WAIT_OBJECT_0, rc);
+  EXPECT_FALSE(ProcessRunning(target));
+  TerminateProcess(target, 0);
+  CloseHandle(target);
+}
+
 TEST(KillProcessesByPath, NeverEndsTheCaller) {
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);

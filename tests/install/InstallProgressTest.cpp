@@ -22,10 +22,12 @@ std::wstring SpecialFolder(int csidl) {
   return path;
 }
 
-void SetAppPath(const std::wstring& value) {
+// Writes the App Paths value, with its terminator or (as any program may
+// write it) without.
+void SetAppPath(const std::wstring& value, bool terminated = true) {
   ASSERT_EQ(ERROR_SUCCESS,
             SHSetValueW(HKEY_LOCAL_MACHINE, tov::kAppPathKey, L"", REG_SZ, value.c_str(),
-                        static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))));
+                        static_cast<DWORD>((value.size() + terminated) * sizeof(wchar_t))));
 }
 
 class InstallProgressTest : public ::testing::Test {
@@ -67,18 +69,76 @@ TEST_F(InstallProgressTest, InstalledCopyFromAppPaths) {
   ASSERT_TRUE(WriteBytes(installed + L"\\tovelin.exe", "MZ"));
   std::wstring fallback = SpecialFolder(CSIDL_APPDATA) + L"\\Tovelin";
 
+  // A program at a drive root, and one in the current folder, named relative
+  // to the drive and to the folder.
+  ASSERT_TRUE(WriteBytes(L"C:\\tovelin.exe", "MZ"));
+  ASSERT_TRUE(SetCurrentDirectoryW(installed.c_str()));
+  // The longest path there is (MAX_PATH - 1 characters), of an existing file.
+  std::wstring longDir = dir / std::wstring(200, L'l');
+  std::wstring longest = longDir + L"\\" + std::wstring(MAX_PATH - 2 - longDir.size(), L'x');
+  ASSERT_EQ(longest.size(), MAX_PATH - 1u);
+  ASSERT_EQ(1, tov::CreateDirectoryTree(longDir.c_str()));
+  ASSERT_TRUE(WriteBytes(longest, "MZ"));
+
   struct Case {
-    std::wstring value, expected;
+    std::wstring value;
+    bool terminated;
+    std::wstring expected;
   } cases[] = {
-      {installed + L"\\tovelin.exe", installed},          // an existing file: its folder
-      {installed, dir / L"Apps"},                         // an existing folder: its parent
-      {installed + L"\\gone.exe", fallback},              // a missing file: the default
-      {L"", fallback},
+      {installed + L"\\tovelin.exe", true, installed},  // an existing file: its folder
+      {installed, true, dir / L"Apps"},                 // an existing folder: its parent
+      {installed + L"\\gone.exe", true, fallback},      // a missing file: the default
+      {L"", true, fallback},
+      // Never a bare root, never relative to the current drive or folder.
+      {L"C:\\tovelin.exe", true, fallback},
+      {L"tovelin.exe", true, fallback},
+      {installed.substr(2) + L"\\tovelin.exe", true, fallback},
+      // Stored without a terminator: read whole, or not at all.
+      {longest, false, longDir},
+      {longest + L"y", false, fallback},
+      {installed + L"\\tovelin.exe", false, installed},
   };
   for (const Case& c : cases) {
-    SetAppPath(c.value);
-    EXPECT_EQ(c.expected, InstallDirAfterInit()) << "App Paths = " << std::string(c.value.begin(), c.value.end());
+    SetAppPath(c.value, c.terminated);
+    EXPECT_EQ(c.expected, InstallDirAfterInit())
+        << "App Paths = " << std::string(c.value.begin(), c.value.end())
+        << (c.terminated ? "" : " (no terminator)");
   }
+  SetCurrentDirectoryW(L"C:\\");
+  DeleteFileW(L"C:\\tovelin.exe");
+}
+
+// A folder lookup that fails leaves its paths empty: an AppData folder
+// redirected (through the user's shell folders, as Windows allows) to a
+// place whose path is too long. Nothing is then put at a drive root or
+// under a cut-off path.
+TEST_F(InstallProgressTest, FailedLookupLeavesItsPathsEmpty) {
+  const wchar_t* kShellFolders =
+      L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+  wchar_t original[MAX_PATH] = L"";
+  DWORD originalSize = sizeof original;
+  ASSERT_EQ(ERROR_SUCCESS, RegGetValueW(HKEY_CURRENT_USER, kShellFolders, L"AppData",
+                                        RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, original,
+                                        &originalSize));
+  std::wstring tooLong = L"%USERPROFILE%";
+  for (int i = 0; i < 5; ++i) tooLong += L"\\" + std::wstring(40, L'r');
+  ASSERT_EQ(ERROR_SUCCESS,
+            SHSetValueW(HKEY_CURRENT_USER, kShellFolders, L"AppData", REG_EXPAND_SZ,
+                        tooLong.c_str(), static_cast<DWORD>((tooLong.size() + 1) * sizeof(wchar_t))));
+  wchar_t probe[MAX_PATH];
+  bool lookupFailed = !SHGetSpecialFolderPathW(nullptr, probe, CSIDL_APPDATA, FALSE);
+
+  CInstallProgress& ctx = CInstallProgress::GetInstance();
+  ctx.InitDefaultPaths();
+  std::wstring installDir = ctx.m_strInstallDir, quickLaunch = ctx.m_strQuickLaunchDir;
+  SHSetValueW(HKEY_CURRENT_USER, kShellFolders, L"AppData", REG_EXPAND_SZ, original, originalSize);
+  ASSERT_TRUE(lookupFailed) << "the AppData lookup did not fail";
+
+  EXPECT_EQ(installDir, L"");
+  EXPECT_EQ(quickLaunch, L"");
+  // The other folders are looked up on their own.
+  EXPECT_EQ(SpecialFolder(CSIDL_COMMON_PROGRAMS) + L"\\Tovelin", std::wstring(ctx.m_strProgramsDir));
+  EXPECT_EQ(SpecialFolder(CSIDL_COMMON_DESKTOPDIRECTORY), std::wstring(ctx.m_strDesktopDir));
 }
 
 TEST_F(InstallProgressTest, RemoveTempFilesOnlyAfterStaging) {

@@ -121,6 +121,32 @@ TEST_F(HoverButton, DraggingOutShowsNormalAndReleasingThereClicksNothing) {
   EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// Dragged out and back in while held, then released: the button is hot
+// again, and the hot image goes when the cursor leaves. The system reports
+// the leave only for a window under the cursor: shown here, with the real
+// cursor over the button and then moved away.
+TEST_F(HoverButton, HotAfterDraggingBackInEndsWhenTheCursorLeaves) {
+  SetWindowPos(parent.m_hWnd, HWND_TOPMOST, 100, 100, 200, 100, SWP_SHOWWINDOW);
+  POINT inside = {15, 15};
+  ClientToScreen(button.m_hWnd, &inside);
+  SetCursorPos(inside.x, inside.y);
+  Send(WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
+  Send(WM_MOUSEMOVE, 150, 5, MK_LBUTTON);
+  Send(WM_MOUSEMOVE, 5, 5, MK_LBUTTON);
+  Send(WM_LBUTTONUP);
+  EXPECT_EQ(parent.m_clicks, 1);
+  EXPECT_EQ(Shown(button.m_hWnd), kColours[1]) << "hot after the release inside";
+
+  SetCursorPos(inside.x + 400, inside.y + 400);
+  DWORD start = GetTickCount();
+  while (Shown(button.m_hWnd) == kColours[1] && GetTickCount() - start < 3000) {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    Sleep(20);
+  }
+  EXPECT_EQ(Shown(button.m_hWnd), kColours[0]) << "the hot image stuck";
+}
+
 TEST_F(HoverButton, DoubleClickGivesTwoClicks) {
   Send(WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
   Send(WM_LBUTTONUP);
