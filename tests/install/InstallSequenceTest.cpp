@@ -367,4 +367,73 @@ TEST_F(InstallSequence, MainProgramThatCannotBePlacedIsAnError) {
   }
 }
 
+// No install folder (its lookup failed): the error, and nothing anywhere;
+// above all nothing at the root of the current drive.
+TEST_F(InstallSequence, NoInstallFolderIsAnError) {
+  wchar_t current[MAX_PATH];
+  ASSERT_TRUE(GetCurrentDirectoryW(MAX_PATH, current));
+  const std::wstring driveRoot = std::wstring(current, 3);
+  BoxSeen box;
+  EXPECT_EQ(Install(L"", true, &box), tov::WM_INSTALL_FAILED);
+  ExpectErrorBox(box);
+  EXPECT_FALSE(Exists(driveRoot + L"tovelin.exe"));
+  EXPECT_FALSE(Exists(driveRoot + L"UnInst.exe"));
+  EXPECT_FALSE(KeyExists(tov::kUninstallKey));
+  EXPECT_FALSE(KeyExists(tov::kAppPathKey));
+  for (const LinkRow& row : LinkRows()) EXPECT_FALSE(Exists(row.file)) << row.file.c_str();
+}
+
+// A failed install takes back the folders it made, if they are still empty,
+// and never touches one that was there before.
+TEST_F(InstallSequence, FailedInstallRemovesOnlyTheFoldersItMade) {
+  const std::wstring staged = Staged(tov::kMainExe), aside = staged + L".aside";
+  const std::wstring before = L"C:\\tov tests\\was there";
+  ASSERT_EQ(SHCreateDirectoryExW(nullptr, before.c_str(), nullptr), ERROR_SUCCESS);
+  ASSERT_TRUE(MoveFileW(staged.c_str(), aside.c_str()));
+  for (const std::wstring& dir : {before + L"\\new\\Tovelin", before}) {
+    SCOPED_TRACE(std::string(dir.begin(), dir.end()));
+    BoxSeen box;
+    EXPECT_EQ(Install(dir, true, &box), tov::WM_INSTALL_FAILED);
+    ExpectErrorBox(box);
+  }
+  ASSERT_TRUE(MoveFileW(aside.c_str(), staged.c_str()));
+  EXPECT_TRUE(IsDir(before));
+  EXPECT_EQ(ListFolder(before), std::vector<std::wstring>{}) << "made folders were left";
+}
+
+// The uninstaller cannot be put into the install folder: the uninstall
+// entry would name a missing or an old one. The error, and nothing is
+// registered, linked or started.
+TEST_F(InstallSequence, UninstallerThatCannotBePlacedIsAnError) {
+  {
+    SCOPED_TRACE("an earlier install's uninstaller in use");
+    const std::wstring dir = L"C:\\tov tests\\uninstaller in use";
+    ASSERT_EQ(SHCreateDirectoryExW(nullptr, dir.c_str(), nullptr), ERROR_SUCCESS);
+    ASSERT_TRUE(WriteBytes(UninstOf(dir), "old uninstaller"));
+    HANDLE held = CreateFileW(UninstOf(dir).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    BoxSeen box;
+    EXPECT_EQ(Install(dir, true, &box), tov::WM_INSTALL_FAILED);
+    CloseHandle(held);
+    ExpectErrorBox(box);
+    // The new main program stays in the earlier install's folder.
+    ExpectNothingInstalled(dir, {L"UnInst.exe", L"tovelin.exe"});
+    EXPECT_EQ(ReadBytes(UninstOf(dir)), "old uninstaller");
+  }
+  {
+    SCOPED_TRACE("the staged uninstaller unreadable, into a new folder");
+    const std::wstring dir = L"C:\\tov tests\\new for uninstaller";
+    HANDLE held = CreateFileW(Staged(tov::kUninstExe).c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    BoxSeen box;
+    EXPECT_EQ(Install(dir, true, &box), tov::WM_INSTALL_FAILED);
+    CloseHandle(held);
+    ExpectErrorBox(box);
+    ExpectNothingInstalled(dir, {});
+    EXPECT_FALSE(Exists(dir)) << "the new folder, with the main program, was left";
+  }
+}
+
 }  // namespace
