@@ -21,7 +21,14 @@ cleanup() {
 trap cleanup EXIT INT TERM
 
 echo "-- preparing the Wine test bench"
+# One template per prefix kind (tools/prefix-kind.sh), made side by side;
+# each test that needs a fresh prefix copies its kind's template.
+tov_make_prefix "$TOV_BENCH/template-win64" win64 &
+win64=$!
+tov_make_prefix "$TOV_BENCH/template-user" user &
+user=$!
 tov_make_prefix "$TOV_BENCH/template"
+wait $win64 && wait $user || { echo "making the template prefixes failed" >&2; exit 1; }
 rm -rf "$TOV_BENCH/prefix"
 cp -a "$TOV_BENCH/template" "$TOV_BENCH/prefix"
 export TOV_WINE_TEMPLATE="$TOV_BENCH/template"

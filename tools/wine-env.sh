@@ -1,15 +1,28 @@
 # Sourced: the Wine environment of this project. Never the user's own prefix
 # or home: everything lives under the build folder.
 TOV_BENCH=${TOV_BENCH:-$BUILD/bench}
-export WINEARCH=win32
+. "$ROOT/tools/prefix-kind.sh"
+# The Windows user of the plain prefixes is the Unix user, named explicitly:
+# a shell without USER (a container, CI) would otherwise leave it to Wine.
+export USER="${USER:-$(id -un)}"
+tov_prefix_kind win32
+# Wine needs a UTF-8 locale to create files whose names are not ASCII (the
+# Chinese link, the user kind's profile); a minimal system may have none set.
+# C.UTF-8 is in every Debian.
+case "$(locale charmap 2>/dev/null)" in
+  UTF-8) ;;
+  *) export LC_ALL=C.UTF-8 ;;
+esac
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
 export HOME="$TOV_BENCH/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
 mkdir -p "$HOME"
 
-# Makes a fresh prefix at $1 (about 10 s) with the Chinese font link.
-tov_make_prefix() {
+# tov_make_prefix DIR [KIND]: makes a fresh prefix (about 10 s; 20 s for
+# win64) of that kind (tools/prefix-kind.sh) with the Chinese font link.
+tov_make_prefix() (
+  tov_prefix_kind "${2:-win32}" || exit 1
   rm -rf "$1"
   WINEPREFIX="$1" wineboot -i >/dev/null 2>&1
   # Wine's own Tahoma links (as in a fresh prefix), with the CJK fallback font
@@ -18,7 +31,7 @@ tov_make_prefix() {
     'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v Tahoma \
     /t REG_MULTI_SZ /d 'DroidSansFallbackFull.ttf,Droid Sans Fallback\0MSGOTHIC.TTC,MS UI Gothic\0MINGLIU.TTC,PMingLiU\0SIMSUN.TTC,SimSun\0GULIM.TTC,Gulim\0YUGOTHM.TTC,Yu Gothic UI\0MSJH.TTC,Microsoft JhengHei UI\0MSYH.TTC,Microsoft YaHei UI\0MALGUN.TTF,Malgun Gothic\0SEGUISYM.TTF,Segoe UI Symbol' /f >/dev/null 2>&1
   WINEPREFIX="$1" wineserver -w
-}
+)
 
 # Starts Xvfb with a window manager on a free display unless one is given.
 tov_start_display() {

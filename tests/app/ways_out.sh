@@ -1,7 +1,9 @@
 #!/bin/sh
 # Every way out of the installer ends the process with -1 and removes the
 # staged temporary folder: the close button and Alt+F4 (WM_CLOSE) install
-# nothing; the install button installs, starts the product, then ends.
+# nothing; the install button installs, starts the product, then ends; a
+# close from outside while the hidden window installs (end task, log-off)
+# waits for the install to finish.
 . "$TOV_SOURCE_DIR/tests/ui/guilib.sh"
 in_fresh_prefix "$@"
 
@@ -13,7 +15,7 @@ DESKTOP="$WINEPREFIX/drive_c/users/Public/Desktop"
 
 nothing_installed() {
   [ -e "$INSTALL_DIR" ] && fail "$1: install folder exists"
-  wine reg query "$APP_PATHS" >/dev/null 2>&1 && fail "$1: App Paths entry written"
+  reg32 query "$APP_PATHS" >/dev/null 2>&1 && fail "$1: App Paths entry written"
   [ -e "$PROGRAMS" ] && fail "$1: program group created"
   return 0
 }
@@ -55,8 +57,8 @@ wait_exit 60
 for f in tovelin.exe UnInst.exe; do
   [ -f "$INSTALL_DIR/$f" ] || fail "install: $f not in the install folder"
 done
-wine reg query "$APP_PATHS" >/dev/null 2>&1 || fail "install: no App Paths entry"
-wine reg query "$UNINSTALL" >/dev/null 2>&1 || fail "install: no uninstall entry"
+reg32 query "$APP_PATHS" >/dev/null 2>&1 || fail "install: no App Paths entry"
+reg32 query "$UNINSTALL" >/dev/null 2>&1 || fail "install: no uninstall entry"
 for l in "$PROGRAMS/Tovelin.lnk" "$PROGRAMS/卸载Tovelin.lnk" "$DESKTOP/Tovelin.lnk"; do
   [ -f "$l" ] || fail "install: link $l missing"
 done
@@ -65,6 +67,37 @@ i=0
 while [ $i -lt 100 ] && [ -z "$(xdotool search --onlyvisible --name '^Tovelin$' 2>/dev/null)" ]; do
   sleep 0.1; i=$((i + 1))
 done
-[ -n "$(xdotool search --onlyvisible --name '^Tovelin$' 2>/dev/null)" ] ||
-  fail "install: the product is not running"
+# Windows of the product, by the Unix process that shows them (X window ids
+# are reused by the next program).
+product_pids() {
+  for w in $(xdotool search --onlyvisible --name '^Tovelin$' 2>/dev/null); do
+    xdotool getwindowpid "$w" 2>/dev/null
+  done
+}
+OLD_PRODUCT=$(product_pids | head -1)
+[ -n "$OLD_PRODUCT" ] || fail "install: the product is not running"
+
+note "a close from outside during a reinstall over the running product"
+start_installer
+wait_window || finish
+wait_staged
+move_to 197 203
+xdotool click 1
+wait_gone 2 || fail "the window did not hide at once on install"
+# The worker now ends the running product and pauses before replacing it.
+probe close "$TITLE" || fail "the installer had already ended: the close came too late to test"
+wait_exit 60
+[ "$RC" = 255 ] || fail "close during the install: exit code $RC, not -1"
+[ "$(staging_folders)" = 0 ] || fail "close during the install: temporary folder left behind"
+[ -f "$INSTALL_DIR/tovelin.exe" ] || fail "close during the install: the product is not installed"
+i=0
+NEW_PRODUCT=
+while [ $i -lt 100 ] && [ -z "$NEW_PRODUCT" ]; do
+  NEW_PRODUCT=$(product_pids | grep -vx "$OLD_PRODUCT" | head -1)
+  sleep 0.1; i=$((i + 1))
+done
+[ -n "$NEW_PRODUCT" ] || fail "close during the install: the product was not started again"
+# (An ended process may stay a zombie here: no init reaps it in a container.)
+grep -qs '^State:[[:space:]]*[^Z]' "/proc/$OLD_PRODUCT/status" &&
+  fail "close during the install: the old product still runs"
 finish

@@ -108,10 +108,11 @@ TEST_F(InstallProgressTest, InstalledCopyFromAppPaths) {
   DeleteFileW(L"C:\\tovelin.exe");
 }
 
-// A folder lookup that fails leaves its paths empty: an AppData folder
-// redirected (through the user's shell folders, as Windows allows) to a
-// place whose path is too long. Nothing is then put at a drive root or
-// under a cut-off path.
+// A folder lookup that fails leaves its paths empty: the AppData folder
+// redirected (through the user's shell folders, as Windows' folder
+// redirection does) to a network share that is offline. The failed lookup
+// may leave that path in its buffer; it is not used, and nothing is put
+// relative to the current drive either.
 TEST_F(InstallProgressTest, FailedLookupLeavesItsPathsEmpty) {
   const wchar_t* kShellFolders =
       L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
@@ -120,11 +121,10 @@ TEST_F(InstallProgressTest, FailedLookupLeavesItsPathsEmpty) {
   ASSERT_EQ(ERROR_SUCCESS, RegGetValueW(HKEY_CURRENT_USER, kShellFolders, L"AppData",
                                         RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, original,
                                         &originalSize));
-  std::wstring tooLong = L"%USERPROFILE%";
-  for (int i = 0; i < 5; ++i) tooLong += L"\\" + std::wstring(40, L'r');
+  const std::wstring offline = L"\\\\offline-server\\profiles\\%USERNAME%\\AppData\\Roaming";
   ASSERT_EQ(ERROR_SUCCESS,
             SHSetValueW(HKEY_CURRENT_USER, kShellFolders, L"AppData", REG_EXPAND_SZ,
-                        tooLong.c_str(), static_cast<DWORD>((tooLong.size() + 1) * sizeof(wchar_t))));
+                        offline.c_str(), static_cast<DWORD>((offline.size() + 1) * sizeof(wchar_t))));
   wchar_t probe[MAX_PATH];
   bool lookupFailed = !SHGetSpecialFolderPathW(nullptr, probe, CSIDL_APPDATA, FALSE);
 

@@ -20,7 +20,7 @@ HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths'
 state() {
   (cd "$WINEPREFIX/drive_c" && find users ProgramData | LC_ALL=C sort)
   echo "$KEYS" | while read -r key; do
-    wine reg export "$key" "$WORK/key.reg" /y >/dev/null 2>&1 &&
+    reg32 export "$key" "$WORK/key.reg" /y >/dev/null 2>&1 &&
       iconv -f UTF-16 -t UTF-8 "$WORK/key.reg" | tr -d '\r'
   done
 }
@@ -84,8 +84,8 @@ uninstall "first uninstall"
 state > "$WORK/after"
 [ "$(cat "$INSTALL_DIR/notes.txt" 2>/dev/null)" = mine ] || fail "the user's file is gone"
 # Expected: before, plus the user's file and its folder.
-{ cat "$WORK/before"; echo "users/$(id -un)/AppData/Roaming/Tovelin"
-  echo "users/$(id -un)/AppData/Roaming/Tovelin/notes.txt"; } > "$WORK/expected.tmp"
+{ cat "$WORK/before"; echo "users/$USER/AppData/Roaming/Tovelin"
+  echo "users/$USER/AppData/Roaming/Tovelin/notes.txt"; } > "$WORK/expected.tmp"
 (sed -n '/^users\|^ProgramData/p' "$WORK/expected.tmp" | LC_ALL=C sort
  sed '/^users\|^ProgramData/d' "$WORK/expected.tmp") > "$WORK/expected"
 diff "$WORK/expected" "$WORK/after" || fail "first round trip: the prefix differs (< expected, > found)"

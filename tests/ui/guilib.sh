@@ -25,8 +25,8 @@ finish() {
 }
 
 # The prefix's temporary folder (the installer stages below it).
-temp_dir() { echo "$WINEPREFIX/drive_c/users/$(id -un)/Temp"; }
-roaming_dir() { echo "$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming"; }
+temp_dir() { echo "$WINEPREFIX/drive_c/users/$USER/Temp"; }
+roaming_dir() { echo "$WINEPREFIX/drive_c/users/$USER/AppData/Roaming"; }
 
 # start_installer [EXE]: starts it in the background; INST_PID is the wine
 # process, whose exit code wait_exit collects.
@@ -143,6 +143,11 @@ crop() { convert "$SHOT" -crop "$4x$5+$(( CX + $2 ))+$(( CY + $3 ))" +repage "$1
 same() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
 
 probe() { wine "$PROBE" "$@" 2>/dev/null | tr -d '\r'; }
+
+# The installer is a 32-bit program: its HKLM\Software keys are in the
+# 32-bit registry view (in a 64-bit prefix, under Wow6432Node), where these
+# read them: reg32 query KEY, reg32 export KEY FILE /y.
+reg32() { wine reg "$@" /reg:32; }
 
 # Waits for the staging of the running installer to have finished: both
 # programs unpacked under the temporary folder.

@@ -6,6 +6,8 @@
 //   uiprobe texts TITLE         texts of the children of the window TITLE
 //   uiprobe foreground          text of the foreground window
 //   uiprobe count TITLE         windows titled TITLE: "<all> <visible>"
+//   uiprobe close TITLE         posts WM_CLOSE to the window TITLE, shown or
+//                               not, as "end task" or a log-off does
 #include <windows.h>
 
 #include <string>
@@ -103,5 +105,6 @@ int wmain(int argc, wchar_t** argv) {
     EnumChildWindows(w, PrintChildText, 0);
     return 0;
   }
+  if (cmd == L"close") return PostMessageW(w, WM_CLOSE, 0, 0) ? 0 : 1;
   return 2;
 }

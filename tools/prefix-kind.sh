@@ -1,0 +1,21 @@
+# Sourced: the kinds of Wine prefix the tests run in, and the environment
+# each needs at creation and at every start.
+#   win32  a 32-bit prefix (the default)
+#   win64  a 64-bit prefix: our 32-bit programs run under WoW64, as on every
+#          current 64-bit Windows
+#   user   a 32-bit prefix whose user name has accents, CJK letters, blanks
+#          and an apostrophe
+# Wine 8 takes the Windows user name (and the profile folder's name) from
+# USER, at prefix creation and at each start; a prefix started under another
+# name gets a second profile.
+TOV_INTL_USER="Zoë 李明 O'Brien"
+
+# tov_prefix_kind KIND: exports that kind's environment.
+tov_prefix_kind() {
+  case "$1" in
+    win32|"") export WINEARCH=win32 ;;
+    win64) export WINEARCH=win64 ;;
+    user) export WINEARCH=win32 USER="$TOV_INTL_USER" LOGNAME="$TOV_INTL_USER" ;;
+    *) echo "unknown prefix kind: $1" >&2; return 1 ;;
+  esac
+}
