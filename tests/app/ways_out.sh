@@ -59,6 +59,16 @@ for f in tovelin.exe UnInst.exe; do
 done
 reg32 query "$APP_PATHS" >/dev/null 2>&1 || fail "install: no App Paths entry"
 reg32 query "$UNINSTALL" >/dev/null 2>&1 || fail "install: no uninstall entry"
+if [ "$TOV_PREFIX_KIND" = win64 ]; then
+  # What a 64-bit program reads: the uninstall entry only under Wow6432Node
+  # (Programs and Features reads both views), App Paths in both views.
+  [ -d "$WINEPREFIX/drive_c/windows/syswow64" ] || fail "not a 64-bit prefix"
+  wine reg query "$UNINSTALL" /reg:64 >/dev/null 2>&1 && fail "install: uninstall entry in the 64-bit view"
+  wine reg query 'HKLM\SOFTWARE\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall\{6F3A9D2E-51B7-4C08-9E1D-A2C47B5F0D93}' \
+    /reg:64 >/dev/null 2>&1 ||
+    fail "install: no uninstall entry under Wow6432Node"
+  wine reg query "$APP_PATHS" /reg:64 >/dev/null 2>&1 || fail "install: App Paths not seen by 64-bit programs"
+fi
 for l in "$PROGRAMS/Tovelin.lnk" "$PROGRAMS/卸载Tovelin.lnk" "$DESKTOP/Tovelin.lnk"; do
   [ -f "$l" ] || fail "install: link $l missing"
 done
@@ -98,6 +108,6 @@ while [ $i -lt 100 ] && [ -z "$NEW_PRODUCT" ]; do
 done
 [ -n "$NEW_PRODUCT" ] || fail "close during the install: the product was not started again"
 # (An ended process may stay a zombie here: no init reaps it in a container.)
-grep -qs '^State:[[:space:]]*[^Z]' "/proc/$OLD_PRODUCT/status" &&
-  fail "close during the install: the old product still runs"
+grep -qs '^State:[[:space:]]*[^Z[:space:]]' "/proc/$OLD_PRODUCT/status" &&
+  fail "close during the install: the old product still runs ($(grep -s '^State' "/proc/$OLD_PRODUCT/status"); $(tr '\0' ' ' < "/proc/$OLD_PRODUCT/cmdline"))"
 finish
