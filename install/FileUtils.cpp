@@ -44,10 +44,24 @@ void ClearFileAttributes(const wchar_t* file) {
     SetFileAttributesW(file, FILE_ATTRIBUTE_NORMAL);
 }
 
+namespace {
+
+// Removes a link (junction, symbolic link) itself, never what it points to.
+bool RemoveLink(const wchar_t* path, DWORD attr) {
+  return (attr & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path) : DeleteFileW(path);
+}
+
+}  // namespace
+
 int DeleteDirectoryTree(const wchar_t* folder) {
   // An empty path would list "\*.*": the root of the current drive.
   wchar_t pattern[MAX_PATH];
   if (!folder || !*folder || !FormatW(pattern, L"%s\\%s", folder, L"*.*")) return 0;
+  // The folder itself may have been swapped for a link (to a folder of the
+  // user's, say): listing it would delete what the link points to.
+  DWORD rootAttr = GetFileAttributesW(folder);
+  if (rootAttr != INVALID_FILE_ATTRIBUTES && (rootAttr & FILE_ATTRIBUTE_REPARSE_POINT))
+    return RemoveLink(folder, rootAttr) ? 1 : 0;
   WIN32_FIND_DATAW fd;
   CFindHandle find(FindFirstFileW(pattern, &fd));
   if (!find) return 0;
@@ -58,11 +72,7 @@ int DeleteDirectoryTree(const wchar_t* folder) {
     if (!FormatW(path, L"%s\\%s", folder, fd.cFileName)) continue;
     DWORD attr = fd.dwFileAttributes;
     if (attr & FILE_ATTRIBUTE_REPARSE_POINT) {
-      // A link: remove the link itself, never what it points to.
-      if (attr & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveDirectoryW(path);
-      else
-        DeleteFileW(path);
+      RemoveLink(path, attr);
     } else if (attr & FILE_ATTRIBUTE_DIRECTORY) {
       DeleteDirectoryTree(path);
     } else {

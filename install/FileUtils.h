@@ -26,9 +26,9 @@ bool IsDirectoryWritable(const wchar_t* folder);
 void ClearFileAttributes(const wchar_t* file);
 
 // Deletes the folder with everything in it, read-only and hidden entries
-// included. Links (junctions, symbolic links) inside the tree are removed
-// themselves; what they point to is left alone. Non-zero if the folder
-// itself was removed.
+// included. Links (junctions, symbolic links) inside the tree, and the folder
+// itself when it is a link, are removed themselves; what they point to is
+// left alone. Non-zero if the folder (or the link) was removed.
 int DeleteDirectoryTree(const wchar_t* folder);
 
 // Ends every other process whose executable path begins with `path`

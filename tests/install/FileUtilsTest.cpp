@@ -4,17 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "EngineCheck.h"
 #include "TestUtil.h"
 #include "test_resources.h"
 
 using namespace tovtest;
 
 namespace {
-
-bool IsDir(const std::wstring& p) {
-  DWORD a = GetFileAttributesW(p.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 // True while some process runs the program at `path`: asked of the kernel
 // through the process's own image name.
@@ -120,20 +116,40 @@ TEST(DeleteDirectoryTree, RefusesAnEmptyPath) {
   EXPECT_TRUE(Exists(dir / L"keep.txt"));
 }
 
-TEST(DeleteDirectoryTree, RemovesALinkButNotWhatItPointsTo) {
-  ScratchDir dir;
-  std::wstring outside = dir / L"outside";
-  std::wstring root = dir / L"tree";
-  CreateDirectoryW(outside.c_str(), nullptr);
-  CreateDirectoryW(root.c_str(), nullptr);
-  ASSERT_TRUE(WriteBytes(outside + L"\\precious.txt", "p"));
-  if (!CreateSymbolicLinkW((root + L"\\link").c_str(), outside.c_str(),
-                           SYMBOLIC_LINK_FLAG_DIRECTORY))
-    GTEST_SKIP() << "no symbolic links here (error " << GetLastError() << ")";
-  ASSERT_TRUE(GetFileAttributesW((root + L"\\link").c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
-  EXPECT_EQ(1, tov::DeleteDirectoryTree(root.c_str()));
-  EXPECT_FALSE(Exists(root));
-  EXPECT_EQ("p", ReadBytes(outside + L"\\precious.txt"));
+// Links made by links.sh from the Unix side (Wine 8's CreateSymbolicLinkW
+// reports success and makes nothing; a Unix symlink in the prefix shows as a
+// reparse point): TOV_LINKS_DIR holds outside\precious.txt, and two links
+// to outside: tree\link inside a tree, and swapped, a folder itself swapped
+// for a link (as a staging folder could be).
+//
+// Nothing of what a link points to may go. Windows removes the links
+// themselves (and then the tree); Wine 8 cannot remove a link to a folder
+// that is not empty (error 145), so there the link stays, still a link, and
+// so does the tree that holds it.
+TEST(DeleteDirectoryTree, RemovesLinksButNotWhatTheyPointTo) {
+  const char* links = getenv("TOV_LINKS_DIR");
+  if (!links) GTEST_SKIP() << "run through links.sh";
+  const std::wstring dir = DosPath(links);
+  const std::wstring outside = dir + L"\\outside";
+  struct Case {
+    std::wstring folder, link;
+  } cases[] = {{dir + L"\\tree", dir + L"\\tree\\link"}, {dir + L"\\swapped", dir + L"\\swapped"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.link.begin(), c.link.end()));
+    DWORD attr = GetFileAttributesW(c.link.c_str());
+    ASSERT_NE(attr, INVALID_FILE_ATTRIBUTES);
+    ASSERT_TRUE(attr & FILE_ATTRIBUTE_REPARSE_POINT);
+
+    int removed = tov::DeleteDirectoryTree(c.folder.c_str());
+    EXPECT_EQ("p", ReadBytes(outside + L"\\precious.txt"));
+    attr = GetFileAttributesW(c.link.c_str());
+    if (removed) {
+      EXPECT_FALSE(Exists(c.folder));
+    } else {
+      EXPECT_NE(attr, INVALID_FILE_ATTRIBUTES);
+      EXPECT_TRUE(attr & FILE_ATTRIBUTE_REPARSE_POINT) << "the link is no longer a link";
+    }
+  }
 }
 
 TEST(KillProcessesByPath, EndsTheProgramInAFolderWithSpecialCharacters) {
