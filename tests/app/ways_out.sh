@@ -44,6 +44,27 @@ wait_exit
 [ "$(staging_folders)" = 0 ] || fail "Alt+F4: temporary folder left behind"
 nothing_installed "Alt+F4"
 
+note "close with the staging folder swapped for a link to a folder of the user's"
+MINE=$(mktemp -d "${TMPDIR:-/tmp}/tovmine.XXXXXX")
+CLEANUP='rm -rf "$MINE"'
+echo keep > "$MINE/keep.txt"
+start_installer
+wait_window || finish
+wait_staged
+STAGE=$(ls -d "$(temp_dir)"/*/ | head -1)
+STAGE=${STAGE%/}
+mv "$STAGE" "$MINE/staged"
+ln -s "$MINE" "$STAGE"
+move_to 494 11
+xdotool click 1
+wait_exit
+[ "$RC" = 255 ] || fail "swapped staging folder: exit code $RC, not -1"
+[ "$(cat "$MINE/keep.txt" 2>/dev/null)" = keep ] && [ -d "$MINE/staged/tovbox" ] ||
+  fail "the close deleted what the link points to"
+# Windows removes the link; Wine 8 cannot remove a link to a folder that is
+# not empty, so there it may stay.
+rm -f "$STAGE"
+
 note "install"
 start_installer
 wait_window || finish
