@@ -3,8 +3,12 @@
 #include <windows.h>
 
 #include "MainWindow.h"
+#include "SystemLibrary.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int show) {
+  // No DLL from the install folder, which the user can write: the product
+  // may be started elevated (by the installer).
+  tov::RestrictDllSearchToSystem();
   tov::CMainWindow window;
   if (!window.Create()) return 1;
   ShowWindow(window.m_hWnd, show);

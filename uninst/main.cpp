@@ -13,6 +13,7 @@
 #include "Format.h"
 #include "Product.h"
 #include "SelfRemoval.h"
+#include "SystemLibrary.h"
 #include "Uninstaller.h"
 
 namespace {
@@ -75,6 +76,10 @@ int Uninstall(bool silent) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
+  // Before anything can load a DLL that is not one of the system's known
+  // ones: this program runs elevated from folders the user can write (the
+  // install folder, and as its copy from %TEMP%).
+  RestrictDllSearchToSystem();
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (!argv) return kUninstallNoLocation;
