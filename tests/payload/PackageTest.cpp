@@ -122,6 +122,97 @@ TEST(Payload, InstallerCarriesTheProgramsAsBin228) {
   }
 }
 
+// The DLLs a program imports (lower case) and its manifest, read from the
+// file mapped as an image.
+struct ImageFacts {
+  bool read = false;
+  std::vector<std::string> imports;
+  std::string manifest;
+};
+
+ImageFacts ReadImage(const std::wstring& path) {
+  ImageFacts facts;
+  HMODULE h = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (!h) return facts;
+  auto* base = reinterpret_cast<const BYTE*>(reinterpret_cast<ULONG_PTR>(h) & ~ULONG_PTR(3));
+  auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (dir.VirtualAddress) {
+    for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress);
+         d->Name; ++d) {
+      std::string name = reinterpret_cast<const char*>(base + d->Name);
+      for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+      facts.imports.push_back(name);
+    }
+  }
+  if (HRSRC res = FindResourceW(h, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)))
+    facts.manifest.assign(static_cast<const char*>(LockResource(LoadResource(h, res))),
+                          SizeofResource(h, res));
+  FreeLibrary(h);
+  facts.read = true;
+  return facts;
+}
+
+// Every program imports only DLLs that Windows takes from the system folder
+// whatever lies beside the program: its known DLLs (as Windows 10 lists them
+// under Session Manager\KnownDLLs), and comctl32 where the manifest asks
+// for Common-Controls 6, which then comes from the side-by-side store. Any
+// other DLL would be looked for in the program's folder first, which the
+// user (or anything the user runs) can write: a Downloads folder for the
+// installer, the install folder and %TEMP% for the others. The installed
+// programs are checked as the installer carries them.
+TEST(Payload, ProgramsImportKnownDllsOnly) {
+  const char* known[] = {
+      "advapi32.dll", "clbcatq.dll",  "combase.dll",  "comdlg32.dll", "coml2.dll",
+      "difxapi.dll",  "gdi32.dll",    "gdiplus.dll",  "imagehlp.dll", "imm32.dll",
+      "kernel32.dll", "msctf.dll",    "msvcrt.dll",   "normaliz.dll", "nsi.dll",
+      "ole32.dll",    "oleaut32.dll", "psapi.dll",    "rpcrt4.dll",   "sechost.dll",
+      "setupapi.dll", "shcore.dll",   "shell32.dll",  "shlwapi.dll",  "user32.dll",
+      "wldap32.dll",  "ws2_32.dll"};
+  const std::wstring setupExe = Checked("TOV_CHECK_SETUP", nullptr, SetupExe);
+  HMODULE setup = LoadLibraryExW(setupExe.c_str(), nullptr,
+                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_TRUE(setup);
+  HRSRC res = FindResourceW(setup, MAKEINTRESOURCEW(228), L"BIN");
+  ASSERT_TRUE(res);
+  const auto* p = static_cast<const unsigned char*>(LockResource(LoadResource(setup, res)));
+  Bytes zip(p, p + SizeofResource(setup, res));
+  FreeLibrary(setup);
+  std::map<std::string, Entry> entries;
+  ASSERT_TRUE(ReadZip(zip, entries));
+
+  std::vector<std::pair<std::string, std::wstring>> programs = {{"TovelinSetup.exe", setupExe}};
+  wchar_t temp[MAX_PATH];
+  ASSERT_TRUE(GetTempPathW(MAX_PATH, temp));
+  for (const char* name : {"tovelin.exe", "UnInst.exe"}) {
+    ASSERT_TRUE(entries.count(name));
+    std::wstring out = std::wstring(temp) + L"tovimports-" + std::wstring(name, name + strlen(name));
+    HANDLE h = CreateFileW(out.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    WriteFile(h, entries[name].data.data(), static_cast<DWORD>(entries[name].data.size()), &n,
+              nullptr);
+    CloseHandle(h);
+    programs.push_back({name, out});
+  }
+  for (const auto& [name, path] : programs) {
+    SCOPED_TRACE(name);
+    ImageFacts facts = ReadImage(path);
+    ASSERT_TRUE(facts.read);
+    EXPECT_FALSE(facts.imports.empty());
+    bool commonControls6 =
+        facts.manifest.find("Microsoft.Windows.Common-Controls") != std::string::npos &&
+        facts.manifest.find("version=\"6.0.0.0\"") != std::string::npos;
+    for (const std::string& dll : facts.imports) {
+      bool ok = dll == "comctl32.dll" && commonControls6;
+      for (const char* k : known) ok = ok || dll == k;
+      EXPECT_TRUE(ok) << "imports " << dll;
+    }
+    if (path != setupExe) DeleteFileW(path.c_str());
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -135,29 +135,4 @@ TEST_F(Resources, SkinImagesAreRgbaPngsOfTheirSizes) {
   }
 }
 
-TEST(Imports, OnlySystemDlls) {
-  // Anything else would have to lie beside the installer, where anyone can
-  // put a DLL of that name (a zlib1.dll import got in this way once).
-  HMODULE h = LoadLibraryExW(InstallerPath().c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-  ASSERT_TRUE(h);
-  auto* base = reinterpret_cast<const BYTE*>(reinterpret_cast<ULONG_PTR>(h) & ~ULONG_PTR(3));
-  auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
-  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-  ASSERT_NE(dir.VirtualAddress, 0u);
-  const char* allowed[] = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "ole32.dll",
-                           "shell32.dll", "shlwapi.dll", "comctl32.dll", "advapi32.dll"};
-  int count = 0;
-  for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress);
-       d->Name; ++d, ++count) {
-    std::string name = reinterpret_cast<const char*>(base + d->Name);
-    for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    bool ok = false;
-    for (const char* a : allowed) ok = ok || name == a;
-    EXPECT_TRUE(ok) << "imports " << name;
-  }
-  EXPECT_GT(count, 0);
-  FreeLibrary(h);
-}
-
 }  // namespace
