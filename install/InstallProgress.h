@@ -33,7 +33,8 @@ class CInstallProgress {
 
   // The install sequence, started by the install button. Worker thread.
   // Reports WM_INSTALL_FINISHED, or WM_INSTALL_FAILED after the error message
-  // when the programs could not both be put into the install folder; then
+  // when the programs could not both be put into the install folder, or
+  // what was put there is not what this installer carries; then
   // nothing is registered, linked or started, and the folders this run made
   // for the install are removed again if they are still empty.
   void Install(HWND notifyWnd);

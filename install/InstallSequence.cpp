@@ -7,6 +7,7 @@
 #include "Format.h"
 #include "InstallProgress.h"
 #include "PathRules.h"
+#include "PayloadCheck.h"
 #include "Product.h"
 
 namespace tov {
@@ -36,6 +37,12 @@ void OutermostMissingFolder(const wchar_t* path, wchar_t (&out)[MAX_PATH]) {
     FormatW(out, L"%s", folder);
     if (!PathRemoveFileSpecW(folder)) break;
   }
+}
+
+// Deletes a file this run put into the install folder, read-only or not.
+void RemoveInstalledFile(const wchar_t* file) {
+  ClearFileAttributes(file);
+  DeleteFileW(file);
 }
 
 // Removes `path` and its parents up to `outermost` (those a failed run made),
@@ -95,10 +102,19 @@ void CInstallProgress::Install(HWND notifyWnd) {
     // folder this run made, the main program goes again with the folder; in
     // an earlier install's folder it stays, beside that install's
     // uninstaller and under its entries.
-    if (made[0]) {
-      ClearFileAttributes(mainTarget);
-      DeleteFileW(mainTarget);
-    }
+    if (made[0]) RemoveInstalledFile(mainTarget);
+    return fail();
+  }
+
+  // Only the programs this installer carries are registered and started:
+  // the staged copies lay in a folder that other programs of the user can
+  // write. One that differs is never left to be started, by us or by a
+  // link; in a folder this run made, nothing stays.
+  bool mainGood = MatchesPayloadEntry(mainTarget, kMainExe);
+  bool uninstGood = MatchesPayloadEntry(uninstTarget, kUninstExe);
+  if (!mainGood || !uninstGood) {
+    if (!mainGood || made[0]) RemoveInstalledFile(mainTarget);
+    if (!uninstGood || made[0]) RemoveInstalledFile(uninstTarget);
     return fail();
   }
 

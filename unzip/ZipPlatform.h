@@ -1,8 +1,8 @@
 #pragma once
 // The operating-system edge of the ZIP reader. On Windows these are thin
-// wrappers of the Win32 calls; the native build maps them onto POSIX (and a
-// memory buffer as a file) so that the same reader runs, and is fuzzed and
-// benchmarked, on the build host. Paths are UTF-16 (native: wchar_t) with
+// wrappers of the Win32 calls; the native build maps them onto POSIX so that
+// the same reader runs, and is fuzzed and benchmarked, on the build host
+// (archives in memory: CZipSource::FromMemory). Paths are UTF-16 (native: wchar_t) with
 // "\" or "/" as separators.
 #include <stddef.h>
 #include <stdint.h>
@@ -58,10 +58,5 @@ bool SystemTimeToFileTime(const SYSTEMTIME* st, FILETIME* ft);
 
 // Last OS error, for diagnostics only.
 uint32_t LastError();
-
-#ifndef _WIN32
-// A read-only file over a caller-owned memory buffer (tests and fuzzing).
-ZipFileHandle OpenMemory(const void* data, size_t size);
-#endif
 
 }  // namespace zipos

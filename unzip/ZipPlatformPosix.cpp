@@ -16,10 +16,7 @@
 #include "Utf8.h"
 
 struct ZipNativeFile {
-  int fd = -1;                         // a file, or
-  const unsigned char* mem = nullptr;  // a memory buffer
-  size_t size = 0;
-  uint64_t pos = 0;
+  int fd = -1;
 };
 
 namespace zipos {
@@ -105,14 +102,6 @@ ZipFileHandle OpenRead(const wchar_t* path) {
   return FromFd(::open(ToUtf8Path(path).c_str(), O_RDONLY | O_CLOEXEC));
 }
 
-ZipFileHandle OpenMemory(const void* data, size_t size) {
-  ZipNativeFile* f = new (std::nothrow) ZipNativeFile;
-  if (!f) return nullptr;
-  f->mem = static_cast<const unsigned char*>(data);
-  f->size = size;
-  return f;
-}
-
 void Close(ZipFileHandle h) {
   if (!h) return;
   if (h->fd >= 0) ::close(h->fd);
@@ -120,52 +109,32 @@ void Close(ZipFileHandle h) {
 }
 
 bool IsDisk(ZipFileHandle h) {
-  if (h->fd < 0) return true;
   struct stat st;
   return ::fstat(h->fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool Seek(ZipFileHandle h, int64_t distance, SeekOrigin origin, uint64_t* newPos) {
-  if (h->fd >= 0) {
-    static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-    off_t r = ::lseek(h->fd, static_cast<off_t>(distance), kWhence[origin]);
-    if (r < 0) {
-      g_lastError = errno;
-      return false;
-    }
-    if (newPos) *newPos = static_cast<uint64_t>(r);
-    return true;
+  static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+  off_t r = ::lseek(h->fd, static_cast<off_t>(distance), kWhence[origin]);
+  if (r < 0) {
+    g_lastError = errno;
+    return false;
   }
-  int64_t base = origin == kSeekBegin ? 0 : origin == kSeekCurrent ? static_cast<int64_t>(h->pos)
-                                                                     : static_cast<int64_t>(h->size);
-  int64_t target = base + distance;
-  if (target < 0) return false;
-  h->pos = static_cast<uint64_t>(target);
-  if (newPos) *newPos = h->pos;
+  if (newPos) *newPos = static_cast<uint64_t>(r);
   return true;
 }
 
 bool Read(ZipFileHandle h, void* buf, uint32_t n, uint32_t* got) {
   *got = 0;
-  if (h->fd >= 0) {
-    while (*got < n) {
-      ssize_t r = ::read(h->fd, static_cast<char*>(buf) + *got, n - *got);
-      if (r < 0) {
-        if (errno == EINTR) continue;
-        g_lastError = errno;
-        return false;
-      }
-      if (r == 0) break;
-      *got += static_cast<uint32_t>(r);
+  while (*got < n) {
+    ssize_t r = ::read(h->fd, static_cast<char*>(buf) + *got, n - *got);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      g_lastError = errno;
+      return false;
     }
-    return true;
-  }
-  if (h->pos < h->size) {
-    uint64_t avail = h->size - h->pos;
-    uint32_t take = avail < n ? static_cast<uint32_t>(avail) : n;
-    memcpy(buf, h->mem + h->pos, take);
-    h->pos += take;
-    *got = take;
+    if (r == 0) break;
+    *got += static_cast<uint32_t>(r);
   }
   return true;
 }

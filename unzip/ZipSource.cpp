@@ -37,8 +37,25 @@ CZipSource* CZipSource::FromHandle(ZipFileHandle handle, int* status) {
   return s;
 }
 
+CZipSource* CZipSource::FromMemory(const void* data, uint32_t size, int* status) {
+  CZipSource* s = new (std::nothrow) CZipSource(zipos::InvalidHandle());
+  unsigned char* buffer = static_cast<unsigned char*>(malloc(kBufferSize));
+  if (!s || !buffer || !data) {
+    free(buffer);
+    delete s;
+    *status = data ? ZIPST_NO_MEMORY : ZIPST_OPEN_FAILED;
+    return nullptr;
+  }
+  s->m_buffer = buffer;
+  s->m_memory = static_cast<const unsigned char*>(data);
+  s->m_memorySize = size;
+  s->canSeek = true;
+  *status = ZIPST_OK;
+  return s;
+}
+
 void CZipSource::Close() {
-  zipos::Close(handle);
+  if (!m_memory) zipos::Close(handle);
   free(m_buffer);
   delete this;
 }
@@ -60,7 +77,12 @@ int CZipSource::Seek(int64_t offset, int origin) {
       break;
     case 2: {
       uint64_t end = 0;
-      if (!zipos::Seek(handle, offset, zipos::kSeekEnd, &end)) return kSeekFailed;
+      if (m_memory) {
+        if (offset < -static_cast<int64_t>(m_memorySize)) return kSeekFailed;
+        end = static_cast<uint64_t>(m_memorySize + offset);
+      } else if (!zipos::Seek(handle, offset, zipos::kSeekEnd, &end)) {
+        return kSeekFailed;
+      }
       m_pos = m_osPos = end;
       return kSeekOk;
     }
@@ -77,6 +99,14 @@ int CZipSource::Seek(int64_t offset, int origin) {
 
 bool CZipSource::ReadFile(void* dest, uint32_t n, uint32_t* got) {
   *got = 0;
+  if (m_memory) {
+    if (m_pos < m_memorySize) {
+      uint64_t left = m_memorySize - m_pos;
+      *got = left < n ? static_cast<uint32_t>(left) : n;
+      memcpy(dest, m_memory + m_pos, *got);
+    }
+    return true;
+  }
   if (canSeek && m_osPos != m_pos) {
     if (!zipos::Seek(handle, static_cast<int64_t>(m_pos), zipos::kSeekBegin, nullptr)) return false;
     m_osPos = m_pos;

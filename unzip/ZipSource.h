@@ -1,6 +1,6 @@
 #pragma once
-// The byte source under the archive catalog: an open file with seek, tell
-// and read, positions taken relative to where the file stood when the source
+// The byte source under the archive catalog: an open file (or a buffer in
+// memory) with seek, tell and read, positions taken relative to where the file stood when the source
 // was made. Small reads (the catalog reads headers field by field) are served
 // from a read-ahead buffer, and seeks only move the position, so a walk over
 // thousands of entries costs a few OS reads per entry instead of dozens;
@@ -22,6 +22,9 @@ class CZipSource {
   static CZipSource* Open(const wchar_t* path, int* status);
   // Takes over an open handle (closed on failure too).
   static CZipSource* FromHandle(ZipFileHandle handle, int* status);
+  // A source over a buffer of the caller's, which must outlive it (the
+  // installer's own payload resource; tests and fuzzing).
+  static CZipSource* FromMemory(const void* data, uint32_t size, int* status);
   // Closes the handle and frees the source.
   void Close();
 
@@ -56,4 +59,6 @@ class CZipSource {
   uint64_t m_bufStart = 0;   // file position of m_buffer[0]
   uint32_t m_bufLen = 0;     // valid bytes in m_buffer
   unsigned char* m_buffer = nullptr;
+  const unsigned char* m_memory = nullptr;  // a memory source's bytes, else null
+  uint32_t m_memorySize = 0;
 };

@@ -436,4 +436,37 @@ TEST_F(InstallSequence, UninstallerThatCannotBePlacedIsAnError) {
   }
 }
 
+// A staged program swapped between staging and the copy (the staging
+// folder is the user's to write): the copy is checked against the payload
+// this installer carries, and the install fails without leaving it.
+TEST_F(InstallSequence, ProgramThatIsNotThePayloadsIsAnError) {
+  struct Case {
+    const wchar_t* swapped;
+    std::wstring dir;
+    bool existed;
+    std::vector<std::wstring> left;
+  } cases[] = {
+      {tov::kMainExe, L"C:\\tov tests\\swapped main", false, {}},
+      // In an earlier install's folder the genuine main program stays.
+      {tov::kUninstExe, L"C:\\tov tests\\swapped uninstaller", true, {L"tovelin.exe"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.dir.begin(), c.dir.end()));
+    if (c.existed) ASSERT_EQ(SHCreateDirectoryExW(nullptr, c.dir.c_str(), nullptr), ERROR_SUCCESS);
+    const std::wstring staged = Staged(c.swapped);
+    const std::string genuine = ReadBytes(staged);
+    ASSERT_FALSE(genuine.empty());
+    SetFileAttributesW(staged.c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::string other = genuine;
+    other[other.size() / 2] ^= 0x5A;  // same size, other bytes
+    ASSERT_TRUE(WriteBytes(staged, other));
+    BoxSeen box;
+    EXPECT_EQ(Install(c.dir, true, &box), tov::WM_INSTALL_FAILED);
+    ASSERT_TRUE(WriteBytes(staged, genuine));
+    ExpectErrorBox(box);
+    ExpectNothingInstalled(c.dir, c.left);
+    EXPECT_EQ(Exists(c.dir), c.existed);
+  }
+}
+
 }  // namespace

@@ -5,7 +5,6 @@
 #include <stdint.h>
 
 #include "ZipPaths.h"
-#include "ZipPlatform.h"
 #include "ZipReader.h"
 
 namespace {
@@ -14,7 +13,8 @@ constexpr uint32_t kMaxOutputPerEntry = 4u << 20;  // keeps ratio bombs quick
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int status = 0;
-  CZipSource* source = CZipSource::FromHandle(zipos::OpenMemory(data, size), &status);
+  if (size > 0xFFFFFFFFu) return 0;
+  CZipSource* source = CZipSource::FromMemory(data, static_cast<uint32_t>(size), &status);
   if (!source) return 0;
   CZipReader reader;
   if (reader.OpenSource(source) != ZIPST_OK) return 0;
