@@ -7,6 +7,7 @@
 #include "Format.h"
 #include "InstallProgress.h"
 #include "Product.h"
+#include "StagingSecurity.h"
 #include "Unzip.h"
 
 namespace tov {
@@ -17,13 +18,15 @@ namespace {
 constexpr int kFreshNameAttempts = 1000;
 }  // namespace
 
-bool CreateFreshNumberedFolder(const wchar_t* parent, int first, wchar_t (&out)[MAX_PATH]) {
+bool CreateFreshNumberedFolder(const wchar_t* parent, int first, wchar_t (&out)[MAX_PATH],
+                               PSECURITY_DESCRIPTOR security) {
   out[0] = L'\0';
   if (!parent || !*parent) return false;
+  SECURITY_ATTRIBUTES attributes = {sizeof attributes, security, FALSE};
   for (int i = 0; i < kFreshNameAttempts; ++i) {
     wchar_t folder[MAX_PATH];
     if (!FormatW(folder, L"%s%d", parent, FreshNumber(first, i))) return false;
-    if (CreateDirectoryW(folder, nullptr)) {
+    if (CreateDirectoryW(folder, security ? &attributes : nullptr)) {
       FormatW(out, L"%s", folder);
       return true;
     }
@@ -38,9 +41,15 @@ int CInstallProgress::PrepareFiles() {
   wchar_t temp[MAX_PATH] = L"";
   DWORD len = GetTempPathW(MAX_PATH, temp);
   wchar_t folder[MAX_PATH];
+  // Elevated, the folder is writable by administrators only
+  // (StagingSecurity.h); a descriptor that cannot be made stages nothing
+  // rather than stage where the user's other programs could write.
+  bool elevated = IsProcessElevated();
+  CLocalMemory security = elevated ? MakeStagingSecurity() : CLocalMemory();
   // Without a fresh folder nothing is staged: m_strTempDir stays empty, so
   // closing removes nothing, and the install finds no programs to copy.
-  if (len > 0 && len < MAX_PATH && CreateFreshNumberedFolder(temp, tick, folder)) {
+  if (len > 0 && len < MAX_PATH && (!elevated || security) &&
+      CreateFreshNumberedFolder(temp, tick, folder, security.Get())) {
     FormatW(m_strTempDir, L"%s", folder);
     wchar_t zip[MAX_PATH];
     wchar_t unpack[MAX_PATH];

@@ -64,10 +64,17 @@ struct GdiTraits {
   static void Close(Type h) { ::DeleteObject(h); }
 };
 
+struct LocalTraits {  // LocalAlloc'd blocks (what many Win32 calls hand out)
+  using Type = HLOCAL;
+  static Type Empty() { return nullptr; }
+  static void Close(Type h) { ::LocalFree(h); }
+};
+
 using CHandle = CUnique<HandleTraits>;
 using CFileHandle = CUnique<FileTraits>;
 using CFindHandle = CUnique<FindTraits>;
 using CGdiObject = CUnique<GdiTraits>;
+using CLocalMemory = CUnique<LocalTraits>;
 
 // COM interface pointer: releases once.
 template <class T>

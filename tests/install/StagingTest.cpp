@@ -1,5 +1,7 @@
 // Payload staging into a fresh folder under %TEMP%, and its removal.
 #include <gtest/gtest.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <climits>
@@ -7,6 +9,7 @@
 #include "InstallProgress.h"
 #include "Product.h"
 #include "Staging.h"
+#include "StagingSecurity.h"
 #include "EngineCheck.h"
 #include "TestUtil.h"
 
@@ -20,6 +23,24 @@ std::string PayloadBytes() {
   if (!r) return {};
   const char* p = static_cast<const char*>(LockResource(LoadResource(nullptr, r)));
   return std::string(p, SizeofResource(nullptr, r));
+}
+
+// The DACL of a file or folder as the system reports it, in SDDL.
+std::wstring DaclOf(const std::wstring& path) {
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                            nullptr, nullptr, nullptr, &sd) != ERROR_SUCCESS)
+    return L"(unreadable)";
+  wchar_t* text = nullptr;
+  std::wstring dacl = L"(unconvertible)";
+  if (ConvertSecurityDescriptorToStringSecurityDescriptorW(sd, SDDL_REVISION_1,
+                                                           DACL_SECURITY_INFORMATION, &text,
+                                                           nullptr)) {
+    dacl = text;
+    LocalFree(text);
+  }
+  LocalFree(sd);
+  return dacl;
 }
 
 // Runs first: the context is fresh, staging has not run.
@@ -52,6 +73,13 @@ TEST(Staging, StagesIntoAFreshTickFolderAndRemovesIt) {
   EXPECT_LE(tick - before, after - before);
 
   EXPECT_EQ(ListFolder(dir), (std::vector<std::wstring>{L"tovbox", L"tovbox.zip"}));
+  // Elevated (as the installer asks to be, and as Wine runs everything),
+  // the folder and what is unpacked in it are not the temporary folder's
+  // usual ones: Everyone gets nothing. (Wine keeps a descriptor as Unix mode
+  // bits and reports one made up from them; Windows reports ours.)
+  ASSERT_TRUE(tov::IsProcessElevated()) << "expected an elevated test process";
+  for (const std::wstring& path : {dir, dir + L"\\tovbox", dir + L"\\tovbox\\tovelin.exe"})
+    EXPECT_EQ(DaclOf(path).find(L";;;WD)"), std::wstring::npos) << DaclOf(path).c_str();
   EXPECT_EQ(ReadBytes(dir + L"\\tovbox.zip"), PayloadBytes());
   EXPECT_EQ(std::wstring(ctx.m_strUnpackDir), dir + L"\\tovbox");
   EXPECT_EQ(ListFolder(ctx.m_strUnpackDir),
@@ -133,6 +161,69 @@ TEST(Staging, NoTemporaryFolderStagesNothingAndRemovesNothing) {
 
   SetEnvironmentVariableW(L"TMP", oldTmp);
   SetEnvironmentVariableW(L"TEMP", oldTemp);
+}
+
+}  // namespace
+
+namespace {
+
+// The staging folder's descriptor for an elevated run: what it says, and
+// what it allows a process of the same user that is not elevated (the
+// user's token with Administrators for deny only, as UAC's filtered token).
+TEST(StagingSecurity, OnlyAdministratorsWriteTheUserReads) {
+  wchar_t sddl[256];
+  ASSERT_TRUE(tov::BuildStagingSddl(L"S-1-5-21-1-2-3-1001", sddl, 256));
+  EXPECT_STREQ(sddl,
+               L"O:BAG:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;OW)"
+               L"(A;OICI;0x1200a9;;;S-1-5-21-1-2-3-1001)");
+  EXPECT_FALSE(tov::BuildStagingSddl(L"", sddl, 256));
+  EXPECT_FALSE(tov::BuildStagingSddl(L"S-1-5-21-1-2-3-1001", sddl, 60));
+
+  tov::CLocalMemory descriptor = tov::MakeStagingSecurity();
+  ASSERT_TRUE(descriptor);
+  HANDLE process = nullptr, restricted = nullptr, impersonation = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_ALL_ACCESS, &process));
+  BYTE adminSid[SECURITY_MAX_SID_SIZE];
+  DWORD sidSize = sizeof adminSid;
+  ASSERT_TRUE(CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, adminSid, &sidSize));
+  SID_AND_ATTRIBUTES disable = {adminSid, 0};
+  ASSERT_TRUE(CreateRestrictedToken(process, 0, 1, &disable, 0, nullptr, 0, nullptr, &restricted));
+  ASSERT_TRUE(DuplicateToken(restricted, SecurityImpersonation, &impersonation));
+  HANDLE admin = nullptr;
+  ASSERT_TRUE(DuplicateToken(process, SecurityImpersonation, &admin));
+
+  GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                             FILE_ALL_ACCESS};
+  struct Case {
+    const char* what;
+    HANDLE token;
+    DWORD access;
+    bool granted;
+  } cases[] = {
+      {"user: list", impersonation, FILE_LIST_DIRECTORY, true},
+      {"user: read", impersonation, FILE_GENERIC_READ, true},
+      {"user: add a file", impersonation, FILE_ADD_FILE, false},
+      {"user: add a folder", impersonation, FILE_ADD_SUBDIRECTORY, false},
+      {"user: delete a child", impersonation, FILE_DELETE_CHILD, false},
+      {"user: change the entries", impersonation, WRITE_DAC, false},
+      {"user: take ownership", impersonation, WRITE_OWNER, false},
+      // The control: the elevated token itself may write.
+      {"administrator: add a file", admin, FILE_ADD_FILE, true},
+      {"administrator: delete a child", admin, FILE_DELETE_CHILD, true},
+  };
+  for (const Case& c : cases) {
+    PRIVILEGE_SET privileges;
+    DWORD privilegesSize = sizeof privileges, granted = 0;
+    BOOL status = FALSE;
+    ASSERT_TRUE(AccessCheck(descriptor.Get(), c.token, c.access, &mapping, &privileges,
+                            &privilegesSize, &granted, &status))
+        << c.what << ": error " << GetLastError();
+    EXPECT_EQ(status != FALSE, c.granted) << c.what;
+  }
+  CloseHandle(admin);
+  CloseHandle(impersonation);
+  CloseHandle(restricted);
+  CloseHandle(process);
 }
 
 }  // namespace
