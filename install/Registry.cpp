@@ -19,6 +19,17 @@ void SetString(const wchar_t* key, const wchar_t* name, const wchar_t* data) {
   SHSetValueW(HKEY_LOCAL_MACHINE, key, name, REG_SZ, data, bytes);
 }
 
+void SetDword(const wchar_t* key, const wchar_t* name, DWORD data) {
+  SHSetValueW(HKEY_LOCAL_MACHINE, key, name, REG_DWORD, &data, sizeof data);
+}
+
+// Size of a file in bytes; 0 if it cannot be read.
+ULONGLONG FileSize(const wchar_t* path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data)) return 0;
+  return (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
 }  // namespace
 
 void CInstallProgress::WriteUninstallEntry() {
@@ -28,7 +39,7 @@ void CInstallProgress::WriteUninstallEntry() {
 
   // Quoted: with a blank in the folder, an unquoted command line could make
   // Windows start C:\Program.exe or the like instead of the uninstaller.
-  wchar_t command[MAX_PATH + 2];
+  wchar_t command[MAX_PATH + 8];
   if (FormatW(command, L"\"%s\\%s\"", m_strInstallDir, kUninstExe))
     SetString(kUninstallKey, L"UninstallString", command);
 
@@ -36,6 +47,24 @@ void CInstallProgress::WriteUninstallEntry() {
   SetString(kUninstallKey, L"Publisher", kProductName);
   SetString(kUninstallKey, L"HelpLink", kHelpLink);
   SetString(kUninstallKey, L"InstallLocation", m_strInstallDir);
+
+  // What Programs and Features shows beside the name (icon, size, date),
+  // and the silent uninstall that deployment tools run.
+  wchar_t mainExe[MAX_PATH], uninstExe[MAX_PATH];
+  if (JoinPath(mainExe, m_strInstallDir, kMainExe) &&
+      FormatW(command, L"\"%s\",0", mainExe))
+    SetString(kUninstallKey, L"DisplayIcon", command);
+  if (JoinPath(uninstExe, m_strInstallDir, kUninstExe) &&
+      FormatW(command, L"\"%s\" /S", uninstExe))
+    SetString(kUninstallKey, L"QuietUninstallString", command);
+  ULONGLONG bytes = (mainExe[0] ? FileSize(mainExe) : 0) + (uninstExe[0] ? FileSize(uninstExe) : 0);
+  SetDword(kUninstallKey, L"EstimatedSize", static_cast<DWORD>((bytes + 1023) / 1024));
+  SYSTEMTIME today;
+  GetLocalTime(&today);
+  if (FormatW(text, L"%04u%02u%02u", today.wYear, today.wMonth, today.wDay))
+    SetString(kUninstallKey, L"InstallDate", text);
+  SetDword(kUninstallKey, L"NoModify", 1);
+  SetDword(kUninstallKey, L"NoRepair", 1);
 }
 
 void CInstallProgress::WriteAppPath() {

@@ -80,6 +80,16 @@ for f in tovelin.exe UnInst.exe; do
 done
 reg32 query "$APP_PATHS" >/dev/null 2>&1 || fail "install: no App Paths entry"
 reg32 query "$UNINSTALL" >/dev/null 2>&1 || fail "install: no uninstall entry"
+# The entry as Programs and Features and deployment tools read it.
+value() { reg32 query "$UNINSTALL" /v "$1" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$1 *\(REG_[A-Z_]*\) *//p"; }
+WIN_DIR="C:\\users\\$USER\\AppData\\Roaming\\Tovelin"
+[ "$(value QuietUninstallString)" = "\"$WIN_DIR\\UnInst.exe\" /S" ] ||
+  fail "install: QuietUninstallString is '$(value QuietUninstallString)'"
+[ "$(value DisplayIcon)" = "\"$WIN_DIR\\tovelin.exe\",0" ] || fail "install: DisplayIcon is '$(value DisplayIcon)'"
+[ "$(value InstallDate)" = "$(date +%Y%m%d)" ] || fail "install: InstallDate is '$(value InstallDate)'"
+[ "$(value NoModify)" = 0x1 ] && [ "$(value NoRepair)" = 0x1 ] || fail "install: NoModify/NoRepair not 1"
+KIB=$(( ( $(stat -c %s "$INSTALL_DIR/tovelin.exe") + $(stat -c %s "$INSTALL_DIR/UnInst.exe") + 1023 ) / 1024 ))
+[ "$(value EstimatedSize)" = "$(printf 0x%x $KIB)" ] || fail "install: EstimatedSize is '$(value EstimatedSize)', not $KIB KiB"
 if [ "$TOV_PREFIX_KIND" = win64 ]; then
   # What a 64-bit program reads: the uninstall entry only under Wow6432Node
   # (Programs and Features reads both views), App Paths in both views.

@@ -165,7 +165,8 @@ void ExpectInstalled(const Snapshot& s, const std::wstring& dir) {
   EXPECT_EQ(uninstall[L"UninstallString"], Sz(L"\"" + UninstOf(dir) + L"\""));
   EXPECT_EQ(uninstall[L"InstallLocation"], Sz(dir));
   EXPECT_EQ(uninstall[L"DisplayName"], Sz(L"Tovelin"));
-  EXPECT_EQ(uninstall.size(), 6u);
+  EXPECT_EQ(uninstall[L"QuietUninstallString"], Sz(L"\"" + UninstOf(dir) + L"\" /S"));
+  EXPECT_EQ(uninstall.size(), 12u);
 
   // Without a Quick Launch folder that link is missing, and no folder made.
   std::map<std::wstring, Link> links;

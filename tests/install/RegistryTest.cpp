@@ -24,36 +24,68 @@ class RegistryTest : public ::testing::Test {
   static CInstallProgress& ctx() { return CInstallProgress::GetInstance(); }
 };
 
+RegValue Dword(DWORD value) {
+  RegValue v;
+  v.type = REG_DWORD;
+  v.data.assign(reinterpret_cast<const BYTE*>(&value), reinterpret_cast<const BYTE*>(&value) + 4);
+  return v;
+}
+
+std::wstring Today() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  wchar_t text[16];
+  swprintf(text, 16, L"%04u%02u%02u", t.wYear, t.wMonth, t.wDay);
+  return text;
+}
+
 TEST_F(RegistryTest, ValuesTypesAndSizes) {
   // A value of someone else's under the key is left alone.
   SHSetValueW(HKEY_LOCAL_MACHINE, tov::kUninstallKey, L"Comments", REG_SZ, L"x", 4);
+  // Installed files of 3000 and 1025 bytes: 4025 bytes, 4 KiB rounded up.
+  const std::wstring folder = kFolder;
+  CreateDirectoryW(L"C:\\Program Files", nullptr);
+  CreateDirectoryW(kFolder, nullptr);
+  ASSERT_TRUE(WriteBytes(folder + L"\\tovelin.exe", std::string(3000, 'm')));
+  ASSERT_TRUE(WriteBytes(folder + L"\\UnInst.exe", std::string(1025, 'u')));
+  std::wstring dayBefore = Today();
   ctx().WriteUninstallEntry();
   ctx().WriteAppPath();
+  std::wstring dayAfter = Today();
+  RemoveTree(kFolder);
 
-  const std::wstring folder = kFolder;
   struct Case {
     const wchar_t* key;
     const wchar_t* name;
-    std::wstring data;
+    RegValue data;
   } cases[] = {
-      {tov::kUninstallKey, L"DisplayName", L"Tovelin"},
+      {tov::kUninstallKey, L"DisplayName", Sz(L"Tovelin")},
       // Quoted: the folder has blanks.
-      {tov::kUninstallKey, L"UninstallString", L"\"" + folder + L"\\UnInst.exe\""},
-      {tov::kUninstallKey, L"DisplayVersion", L"1.0.0.8"},
-      {tov::kUninstallKey, L"Publisher", L"Tovelin"},
-      {tov::kUninstallKey, L"HelpLink", tov::kHelpLink},
-      {tov::kUninstallKey, L"InstallLocation", folder},
-      {tov::kUninstallKey, L"Comments", L"x"},
+      {tov::kUninstallKey, L"UninstallString", Sz(L"\"" + folder + L"\\UnInst.exe\"")},
+      {tov::kUninstallKey, L"DisplayVersion", Sz(L"1.0.0.8")},
+      {tov::kUninstallKey, L"Publisher", Sz(L"Tovelin")},
+      {tov::kUninstallKey, L"HelpLink", Sz(tov::kHelpLink)},
+      {tov::kUninstallKey, L"InstallLocation", Sz(folder)},
+      // What Programs and Features and deployment tools read.
+      {tov::kUninstallKey, L"DisplayIcon", Sz(L"\"" + folder + L"\\tovelin.exe\",0")},
+      {tov::kUninstallKey, L"QuietUninstallString", Sz(L"\"" + folder + L"\\UnInst.exe\" /S")},
+      {tov::kUninstallKey, L"EstimatedSize", Dword(4)},
+      {tov::kUninstallKey, L"NoModify", Dword(1)},
+      {tov::kUninstallKey, L"NoRepair", Dword(1)},
+      {tov::kUninstallKey, L"Comments", Sz(L"x")},
       // App Paths stays plain paths.
-      {tov::kAppPathKey, L"", folder + L"\\tovelin.exe"},
-      {tov::kAppPathKey, L"Path", folder},
+      {tov::kAppPathKey, L"", Sz(folder + L"\\tovelin.exe")},
+      {tov::kAppPathKey, L"Path", Sz(folder)},
   };
   for (const Case& c : cases) {
     RegValue v;
     ASSERT_TRUE(ReadValue(c.key, c.name, &v)) << c.name;
-    EXPECT_EQ(v, Sz(c.data)) << c.name;  // REG_SZ, NUL counted in the size
+    EXPECT_EQ(v, c.data) << c.name;  // REG_SZ: NUL counted in the size
   }
-  EXPECT_EQ(ReadKey(tov::kUninstallKey).size(), 7u);
+  RegValue date;
+  ASSERT_TRUE(ReadValue(tov::kUninstallKey, L"InstallDate", &date));
+  EXPECT_TRUE(date == Sz(dayBefore) || date == Sz(dayAfter)) << "not today's date, YYYYMMDD";
+  EXPECT_EQ(ReadKey(tov::kUninstallKey).size(), 13u);
   EXPECT_EQ(ReadKey(tov::kAppPathKey).size(), 2u);
   EXPECT_TRUE(std::wstring(tov::kHelpLink).rfind(L"https://", 0) == 0);
 }
