@@ -1,8 +1,10 @@
 // mkzip: packs files into a ZIP archive the way a Windows tool does: every
-// entry at the root, deflated, external attributes 0x20 (archive), DOS time
-// of the moment of packing. The build uses it for the installer's payload.
+// entry at the root, in the order given, deflated, external attributes 0x20
+// (archive). The entries' DOS time is SOURCE_DATE_EPOCH (seconds since 1970,
+// taken as UTC) when set, so that a build can be reproduced, else the local
+// time of packing. The build uses it for the installer's payload.
 //
-//   mkzip OUT.zip NAME=PATH [NAME=PATH ...]
+//   [SOURCE_DATE_EPOCH=SECONDS] mkzip OUT.zip NAME=PATH [NAME=PATH ...]
 //
 // Exits 0 on success, 1 on any error (the partial archive is removed).
 #include <zlib.h>
@@ -71,7 +73,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::time_t now = std::time(nullptr);
-  std::tm* t = std::localtime(&now);
+  std::tm* t = nullptr;
+  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
+    char* end = nullptr;
+    long long seconds = std::strtoll(epoch, &end, 10);
+    // DOS times run from 1980 to 2107.
+    if (!*epoch || *end || seconds < 315532800LL || seconds > 4354819199LL) {
+      std::fprintf(stderr, "mkzip: SOURCE_DATE_EPOCH '%s' is not a time DOS can hold\n", epoch);
+      return 1;
+    }
+    now = static_cast<std::time_t>(seconds);
+    t = std::gmtime(&now);
+  } else {
+    t = std::localtime(&now);
+  }
   unsigned dosTime = (t->tm_hour << 11) | (t->tm_min << 5) | (t->tm_sec / 2);
   unsigned dosDate = ((t->tm_year - 80) << 9) | ((t->tm_mon + 1) << 5) | t->tm_mday;
 
