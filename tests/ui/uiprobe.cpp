@@ -6,6 +6,7 @@
 //   uiprobe texts TITLE         texts of the children of the window TITLE
 //   uiprobe foreground          text of the foreground window
 //   uiprobe count TITLE         windows titled TITLE: "<all> <visible>"
+//   uiprobe rect TITLE          where the system has the window: "<x> <y> <w> <h>"
 #include <windows.h>
 
 #include <string>
@@ -97,6 +98,18 @@ int wmain(int argc, wchar_t** argv) {
       return 0;
     }
     Print(std::to_wstring(GetDlgCtrlID(gti.hwndFocus)));
+    return 0;
+  }
+  if (cmd == L"rect") {
+    // Once the window's thread has answered, it has taken in the window
+    // events that came before (under Wine: the X events of the window
+    // manager, which move the system's record of the window).
+    DWORD_PTR unused;
+    SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &unused);
+    RECT r;
+    if (!GetWindowRect(w, &r)) return 1;
+    Print(std::to_wstring(r.left) + L" " + std::to_wstring(r.top) + L" " +
+          std::to_wstring(r.right - r.left) + L" " + std::to_wstring(r.bottom - r.top));
     return 0;
   }
   if (cmd == L"texts") {
