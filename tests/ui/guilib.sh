@@ -17,7 +17,16 @@ in_fresh_prefix() {
   fi
 }
 
-fail() { echo "FAIL: $*" >&2; FAILED=1; }
+# The first failure keeps the screen as it was then, for a look afterwards:
+# <build>/<script>-failed.png.
+fail() {
+  echo "FAIL: $*" >&2
+  if [ "$FAILED" = 0 ] && import -window root "$SHOT" 2>/dev/null; then
+    cp "$SHOT" "$TOV_BUILD_DIR/$(basename "$0" .sh)-failed.png" &&
+      echo "   screen kept in $TOV_BUILD_DIR/$(basename "$0" .sh)-failed.png" >&2
+  fi
+  FAILED=1
+}
 note() { echo "-- $*"; }
 finish() {
   [ "$FAILED" = 0 ] && echo "PASS" && exit 0
