@@ -101,9 +101,10 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (cmd == L"rect") {
-    // Once the window's thread has answered, it has taken in the window
-    // events that came before (under Wine: the X events of the window
-    // manager, which move the system's record of the window).
+    // The window's thread answers first: waiting for messages it also takes
+    // in its pending X events, which under Wine move the system's record of
+    // the window. That is not strictly ordered with the sent message; the
+    // caller's remedy for a difference is harmless when there was none.
     DWORD_PTR unused;
     SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &unused);
     RECT r;
