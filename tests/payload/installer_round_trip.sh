@@ -31,27 +31,18 @@ install() {
   start_installer
   wait_window || finish
   wait_staged
-  # The window hides at once on the click. Now and then (one run in four or
-  # five under ctest here) the window stops taking clicks under Wine: it
-  # stays, its button hot, and further clicks are lost too. That is not what
-  # this test is about: then the install button, which has the focus, is
-  # pressed from the keyboard instead, and the loss is noted.
+  # The window hides at once on the click; a click that does not hide it
+  # is a failure of its own (the screen is kept).
   move_to 197 203
   xdotool click 1
+  # Either way, end here rather than go on with a prefix whose installer
+  # still runs.
   if ! wait_gone 5; then
-    note "$1: the click on the install button was lost; pressing it with the keyboard"
-    xdotool windowactivate --sync "$WID" 2>/dev/null || xdotool windowfocus "$WID"
-    xdotool key space
-    wait_gone 5 || note "$1: the keyboard did not press it either"
-  fi
-  if ! wait_exit 60; then
-    # Keep the screen for a look, and end here rather than wait on a
-    # prefix whose installer still runs.
-    shot
-    cp "$SHOT" "$TOV_BUILD_DIR/payload-round-trip-failed.png"
+    fail "$1: the click on the install button did not hide the window"
     kill "$INST_PID" 2>/dev/null
     finish
   fi
+  wait_exit 60 || { kill "$INST_PID" 2>/dev/null; finish; }
   i=0
   while [ $i -lt 100 ] && ! product_running; do sleep 0.1; i=$((i + 1)); done
   [ -f "$INSTALL_DIR/tovelin.exe" ] && [ -f "$INSTALL_DIR/UnInst.exe" ] ||

@@ -17,7 +17,16 @@ in_fresh_prefix() {
   fi
 }
 
-fail() { echo "FAIL: $*" >&2; FAILED=1; }
+# The first failure keeps the screen as it was then, for a look afterwards:
+# <build>/<script>-failed.png.
+fail() {
+  echo "FAIL: $*" >&2
+  if [ "$FAILED" = 0 ] && import -window root "$SHOT" 2>/dev/null; then
+    cp "$SHOT" "$TOV_BUILD_DIR/$(basename "$0" .sh)-failed.png" &&
+      echo "   screen kept in $TOV_BUILD_DIR/$(basename "$0" .sh)-failed.png" >&2
+  fi
+  FAILED=1
+}
 note() { echo "-- $*"; }
 finish() {
   [ "$FAILED" = 0 ] && echo "PASS" && exit 0
@@ -39,7 +48,8 @@ start_installer() {
 find_window() { xdotool search --onlyvisible --name "^$TITLE\$" 2>/dev/null | head -1; }
 
 # wait_window [seconds]: waits for the installer window and sets WID, its
-# outer geometry WX WY WW WH and its client origin CX CY.
+# outer geometry WX WY WW WH and its client origin CX CY; returns once Wine
+# has the window where X shows it (see wine_place_matches).
 wait_window() {
   i=0
   n=$(( ${1:-30} * 20 ))
@@ -52,6 +62,37 @@ wait_window() {
   done
   [ -n "$WID" ] || { fail "no installer window"; return 1; }
   read_geometry
+  wine_place_matches
+}
+
+# Wine keeps its own record of where a window is (what clicks are hit-tested
+# against) and updates it from the window manager's X events. Openbox puts a
+# window it starts to manage into a new frame, made at 0,0, and moves the
+# frame into place a moment later. If Wine's UI thread handles the window's
+# last ConfigureNotify in that gap (it is late when the machine is busy),
+# it asks the X server where the window is, gets 0,0 and moves its record
+# there (WINEDEBUG=+event: "moving from (385,381) to (0,0)"). Nothing puts
+# it back: the window shows where X has it, but every click on it lands on
+# the desktop under Wine's record, and the pointer over a button shows no
+# hover. The installer has no part in it: it positions the window before
+# showing it and never moves it. A move request to the place the window
+# already has makes openbox confirm the place with a synthetic
+# ConfigureNotify, which Wine takes as it is.
+wine_place_matches() {
+  want="$WX $WY $WW $WH"
+  got=$(probe rect "$TITLE")
+  [ "$got" = "$want" ] && return 0
+  note "Wine has the window at ($got), X at ($want): the window manager is asked to confirm the place"
+  xdotool windowmove "$WID" "$WX" "$WY"
+  i=0
+  while [ $i -lt 50 ]; do
+    got=$(probe rect "$TITLE")
+    [ "$got" = "$want" ] && return 0
+    sleep 0.1
+    i=$((i + 1))
+  done
+  fail "Wine has the window at ($got), X at ($want)"
+  return 1
 }
 
 read_geometry() {

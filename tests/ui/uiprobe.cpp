@@ -8,6 +8,7 @@
 //   uiprobe count TITLE         windows titled TITLE: "<all> <visible>"
 //   uiprobe close TITLE         posts WM_CLOSE to the window TITLE, shown or
 //                               not, as "end task" or a log-off does
+//   uiprobe rect TITLE          where the system has the window: "<x> <y> <w> <h>"
 #include <windows.h>
 
 #include <string>
@@ -99,6 +100,19 @@ int wmain(int argc, wchar_t** argv) {
       return 0;
     }
     Print(std::to_wstring(GetDlgCtrlID(gti.hwndFocus)));
+    return 0;
+  }
+  if (cmd == L"rect") {
+    // The window's thread answers first: waiting for messages it also takes
+    // in its pending X events, which under Wine move the system's record of
+    // the window. That is not strictly ordered with the sent message; the
+    // caller's remedy for a difference is harmless when there was none.
+    DWORD_PTR unused;
+    SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &unused);
+    RECT r;
+    if (!GetWindowRect(w, &r)) return 1;
+    Print(std::to_wstring(r.left) + L" " + std::to_wstring(r.top) + L" " +
+          std::to_wstring(r.right - r.left) + L" " + std::to_wstring(r.bottom - r.top));
     return 0;
   }
   if (cmd == L"texts") {
