@@ -100,6 +100,10 @@ run_one() {
     wait $xp || ok=0
     read t_prod pwid < "$BUILD/prod.out" || ok=0
   fi
+  # A run that went wrong (under a window manager Wine can lose a click: see
+  # wait_window in tests/ui/guilib.sh) must not hang the benchmark: it is
+  # ended, and not counted.
+  [ $ok = 1 ] || wineserver -k 2>/dev/null || true
   wait $wpid || true
   t_exit=$(now)
   wait $mon || true
