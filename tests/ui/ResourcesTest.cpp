@@ -117,7 +117,7 @@ TEST_F(Resources, IconGroupHoldsTenImages) {
   }
 }
 
-TEST_F(Resources, SkinImagesAreRgbaPngsOfTheirSizes) {
+TEST_F(Resources, SkinImagesArePngsOfTheirSizes) {
   struct {
     int id, cx, cy;
   } want[] = {{IDR_SKIN_BACKGROUND, 509, 260},     {IDR_SKIN_INSTALL, 488, 37},
@@ -134,8 +134,9 @@ TEST_F(Resources, SkinImagesAreRgbaPngsOfTheirSizes) {
     auto be32 = [](const BYTE* q) { return (q[0] << 24) | (q[1] << 16) | (q[2] << 8) | q[3]; };
     EXPECT_EQ(be32(p + 16), w.cx) << w.id;
     EXPECT_EQ(be32(p + 20), w.cy) << w.id;
-    EXPECT_EQ(p[24], 8) << "8 bits per channel";
-    EXPECT_EQ(p[25], 6) << "RGBA";
+    EXPECT_EQ(p[24], 8) << "8 bits per channel (or palette index)";
+    // The 1x art as RGBA, the larger art as a palette with alpha (tRNS).
+    EXPECT_EQ(p[25], w.id < IDR_SKIN_BACKGROUND_150 ? 6 : 3) << w.id;
   }
 }
 
