@@ -6,6 +6,7 @@
 
 #include "AppModule.h"
 #include "DlgNewInstall.h"
+#include "Dpi.h"
 #include "GdiplusLoader.h"
 #include "InstallProgress.h"
 #include "InstallerTitle.h"
@@ -26,6 +27,9 @@ int Run(LPWSTR /*commandLine: not used*/, int showCmd) {
 
   CInstallProgress::GetInstance().InitDefaultPaths();
   StartGdiplus();
+  // Fonts for the system's scale; the window makes them again for its
+  // monitor's if that differs.
+  CSkinResources::GetInstance().SetDpi(GetSystemDpi());
   CSkinResources::GetInstance().CreateFonts();
 
   int result = kExitCode;

@@ -2,8 +2,8 @@
 # Runs a command in a fresh copy of the test bench's template Wine prefix,
 # for tests that change the prefix (registry, shortcuts, installed files).
 # TOV_PREFIX_KIND (tools/prefix-kind.sh) picks the template: win32 (default),
-# win64 or user. The copy and its Wine server are removed afterwards; the
-# command's exit code is passed on.
+# win64, user, dpi120, dpi144 or dpi192. The copy and its Wine server are
+# removed afterwards; the command's exit code is passed on.
 #   tools/in-fresh-prefix.sh COMMAND [ARGS...]
 : "${TOV_WINE_TEMPLATE:?run the tests through tools/test.sh}"
 . "$(dirname "$0")/prefix-kind.sh"

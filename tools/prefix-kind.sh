@@ -5,6 +5,10 @@
 #          current 64-bit Windows
 #   user   a 32-bit prefix whose user name has accents, CJK letters, blanks
 #          and an apostrophe
+#   dpi120, dpi144, dpi192
+#          the 32-bit prefix at a display scale of 125, 150 and 200 %
+#          (LogPixels in HKCU\Control Panel\Desktop, which Wine 8 reports to
+#          every program)
 # Wine 8 takes the Windows user name (and the profile folder's name) from
 # USER, at prefix creation and at each start; a prefix started under another
 # name gets a second profile.
@@ -16,6 +20,15 @@ tov_prefix_kind() {
     win32|"") export WINEARCH=win32 ;;
     win64) export WINEARCH=win64 ;;
     user) export WINEARCH=win32 USER="$TOV_INTL_USER" LOGNAME="$TOV_INTL_USER" ;;
+    dpi120|dpi144|dpi192) export WINEARCH=win32 ;;
     *) echo "unknown prefix kind: $1" >&2; return 1 ;;
+  esac
+}
+
+# tov_kind_dpi KIND: the display scale of that kind of prefix, in DPI.
+tov_kind_dpi() {
+  case "$1" in
+    dpi*) echo "${1#dpi}" ;;
+    *) echo 96 ;;
   esac
 }

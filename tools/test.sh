@@ -29,6 +29,10 @@ tov_make_prefix "$TOV_BENCH/template-user" user &
 user=$!
 tov_make_prefix "$TOV_BENCH/template"
 wait $win64 && wait $user || { echo "making the template prefixes failed" >&2; exit 1; }
+for dpi in 120 144 192; do
+  tov_make_dpi_prefix "$TOV_BENCH/template-dpi$dpi" "$TOV_BENCH/template" $dpi ||
+    { echo "making the dpi$dpi template failed" >&2; exit 1; }
+done
 rm -rf "$TOV_BENCH/prefix"
 cp -a "$TOV_BENCH/template" "$TOV_BENCH/prefix"
 export TOV_WINE_TEMPLATE="$TOV_BENCH/template"

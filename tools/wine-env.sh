@@ -33,6 +33,16 @@ tov_make_prefix() (
   WINEPREFIX="$1" wineserver -w
 )
 
+# tov_make_dpi_prefix DIR FROM DPI: a copy of the plain prefix FROM whose
+# display scale is DPI (a few seconds; no new prefix is booted).
+tov_make_dpi_prefix() (
+  rm -rf "$1"
+  cp -a "$2" "$1"
+  WINEPREFIX="$1" wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$3" /f \
+    >/dev/null 2>&1 || exit 1
+  WINEPREFIX="$1" wineserver -w
+)
+
 # Starts Xvfb with a window manager on a free display unless one is given.
 tov_start_display() {
   if [ -n "$TOV_DISPLAY_STARTED" ]; then return; fi

@@ -1,10 +1,11 @@
 #pragma once
 // The common part of the installer's dialogs, mixed into a dialog class T
 // (a CDialogImpl). Its map is offered each message before T's own entries;
-// both of its handlers let the message go on to T.
+// its handlers let the message go on to T, all but WM_GETDPISCALEDSIZE's.
 #include <windows.h>
 
 #include "AppModule.h"
+#include "Dpi.h"
 #include "InstallerTitle.h"
 #include "MessageMap.h"
 #include "SkinResources.h"
@@ -12,8 +13,8 @@
 
 namespace tov {
 
-// The face of every skinned dialog: 509 x 260 client pixels, the size of
-// the background image.
+// The face of every skinned dialog: 509 x 260 client pixels at 96 DPI, the
+// size of the background image; scaled with the DPI.
 constexpr int kDialogClientCx = 509;
 constexpr int kDialogClientCy = 260;
 
@@ -27,17 +28,26 @@ class CDlgBase {
  private:
   HWND Wnd() { return static_cast<T*>(this)->m_hWnd; }
 
-  // Title, client size, icons, centring on the work area, dialog font.
+  // The window size whose client area is the face at `dpi` (the thin
+  // border is one pixel at every scale).
+  static SIZE WindowSizeAt(HWND h, UINT dpi) {
+    RECT win, client;
+    GetWindowRect(h, &win);
+    GetClientRect(h, &client);
+    return SIZE{(win.right - win.left) - client.right + ScaleToDpi(kDialogClientCx, dpi),
+                (win.bottom - win.top) - client.bottom + ScaleToDpi(kDialogClientCy, dpi)};
+  }
+
+  // Title, scale, client size, icons, centring on the work area, dialog font.
   LRESULT OnInitDialogCommon(bool& handled) {
     HWND h = Wnd();
     SetWindowTextW(h, GetInstallerTitle());
 
-    RECT win, client;
-    GetWindowRect(h, &win);
-    GetClientRect(h, &client);
-    int cx = (win.right - win.left) - client.right + kDialogClientCx;
-    int cy = (win.bottom - win.top) - client.bottom + kDialogClientCy;
-    SetWindowPos(h, nullptr, 0, 0, cx, cy, SWP_NOZORDER | SWP_NOMOVE);
+    DisableDialogDpiScaling(h);
+    UINT dpi = GetWindowDpi(h);
+    CSkinResources::GetInstance().SetDpi(dpi);
+    SIZE size = WindowSizeAt(h, dpi);
+    SetWindowPos(h, nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOMOVE);
 
     HINSTANCE inst = g_appModule.GetResourceInstance();
     HANDLE big = LoadImageW(inst, MAKEINTRESOURCEW(IDI_INSTALLER), IMAGE_ICON,
@@ -74,6 +84,30 @@ class CDlgBase {
     SetWindowPos(h, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
+  // The window moved to a monitor of another scale: fonts, pictures and
+  // size for the new one, at the place the system suggests (T lays out its
+  // controls next).
+  LRESULT OnDpiChangedCommon(UINT dpi, const RECT* suggested, bool& handled) {
+    HWND h = Wnd();
+    CSkinResources& skin = CSkinResources::GetInstance();
+    skin.SetDpi(dpi);
+    SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(skin.m_hDialogFont), FALSE);
+    SIZE size = WindowSizeAt(h, dpi);
+    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (suggested ? 0 : SWP_NOMOVE);
+    SetWindowPos(h, nullptr, suggested ? suggested->left : 0, suggested ? suggested->top : 0,
+                 size.cx, size.cy, flags);
+    handled = false;
+    return 0;
+  }
+
+  // Asked before WM_DPICHANGED: the size the window will take, so that the
+  // suggested place fits it exactly.
+  LRESULT OnGetDpiScaledSize(UINT dpi, SIZE* size) {
+    if (!size) return FALSE;
+    *size = WindowSizeAt(Wnd(), dpi);
+    return TRUE;
+  }
+
   // White under everything; the paint then covers it.
   LRESULT OnEraseBkgndCommon(HDC dc, bool& handled) {
     RECT r;
@@ -86,6 +120,14 @@ class CDlgBase {
   static constexpr CMsgEntry<CDlgBase> kBaseMap[] = {
       MsgEntry<CDlgBase>(WM_INITDIALOG,
                          [](CDlgBase& b, WPARAM, LPARAM, bool& h) { return b.OnInitDialogCommon(h); }),
+      MsgEntry<CDlgBase>(WM_DPICHANGED,
+                         [](CDlgBase& b, WPARAM wp, LPARAM lp, bool& h) {
+                           return b.OnDpiChangedCommon(LOWORD(wp), reinterpret_cast<const RECT*>(lp), h);
+                         }),
+      MsgEntry<CDlgBase>(kWmGetDpiScaledSize,
+                         [](CDlgBase& b, WPARAM wp, LPARAM lp, bool&) {
+                           return b.OnGetDpiScaledSize(LOWORD(wp), reinterpret_cast<SIZE*>(lp));
+                         }),
       MsgEntry<CDlgBase>(WM_ERASEBKGND,
                          [](CDlgBase& b, WPARAM wp, LPARAM, bool& h) {
                            return b.OnEraseBkgndCommon(reinterpret_cast<HDC>(wp), h);

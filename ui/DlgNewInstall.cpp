@@ -7,11 +7,26 @@
 namespace tov {
 
 namespace {
-// Button places in client pixels; the sizes are one image of each list.
+// Button places in client pixels at 96 DPI; the sizes are one image of each
+// list. At another DPI each of the four numbers is scaled and rounded, as
+// the images' sizes are.
 constexpr RECT kInstallPlace = {193, 185, 193 + 122, 185 + 37};
 constexpr RECT kClosePlace = {482, 1, 482 + 26, 1 + 22};
-// Rounded corners of the window's region.
+// Rounded corners of the window's region (96 DPI).
 constexpr int kCornerEllipse = 6;
+
+void Place(HWND button, const RECT& place, UINT dpi) {
+  SetWindowPos(button, nullptr, ScaleToDpi(place.left, dpi), ScaleToDpi(place.top, dpi),
+               ScaleToDpi(place.right - place.left, dpi), ScaleToDpi(place.bottom - place.top, dpi),
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Gives the button its images for the current scale; the list it had
+// before (another scale's) is ours to destroy.
+void GiveImages(CBitmapButtonEx& button, HIMAGELIST images) {
+  HIMAGELIST old = button.SetImageStrip(images);
+  if (old && old != images) ImageList_Destroy(old);
+}
 }  // namespace
 
 // The dialog's own entries, after CDlgBase's (see ProcessWindowMessage).
@@ -34,6 +49,13 @@ struct CDlgNewInstallMap {
                   [](D& d, WPARAM wp, LPARAM, bool&) { return d.OnPrintClient(reinterpret_cast<HDC>(wp)); }),
       MsgEntry<D>(WM_INSTALL_FINISHED, [](D& d, WPARAM, LPARAM, bool&) { return d.OnInstallFinished(); }),
       MsgEntry<D>(WM_INSTALL_FAILED, [](D& d, WPARAM, LPARAM, bool&) { return d.OnInstallFailed(); }),
+      // After CDlgBase has made the window's size and fonts for the new scale.
+      MsgEntry<D>(WM_DPICHANGED,
+                  [](D& d, WPARAM wp, LPARAM, bool&) -> LRESULT {
+                    d.LayOut(LOWORD(wp));
+                    InvalidateRect(d.m_hWnd, nullptr, TRUE);
+                    return 0;
+                  }),
   };
 };
 
@@ -53,30 +75,30 @@ LRESULT CDlgNewInstall::OnInitDialog() {
 
   m_btnInstall.AttachToControl(GetDlgItem(m_hWnd, IDC_BTN_INSTALL));
   m_btnClose.AttachToControl(GetDlgItem(m_hWnd, IDC_BTN_CLOSE));
-  CSkinResources& skin = CSkinResources::GetInstance();
-  SetWindowPos(m_btnInstall.m_hWnd, nullptr, kInstallPlace.left, kInstallPlace.top,
-               kInstallPlace.right - kInstallPlace.left, kInstallPlace.bottom - kInstallPlace.top,
-               SWP_NOZORDER);
-  SetWindowPos(m_btnClose.m_hWnd, nullptr, kClosePlace.left, kClosePlace.top,
-               kClosePlace.right - kClosePlace.left, kClosePlace.bottom - kClosePlace.top,
-               SWP_NOZORDER);
-  SendMessageW(m_btnInstall.m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(skin.m_hButtonFont), TRUE);
-
-  m_btnInstall.SetSkinStyle(CBitmapButtonEx::BBX_HOVER);  // before the images: no fitting
+  // Hover mode before the images, which then do not resize the buttons.
+  m_btnInstall.SetSkinStyle(CBitmapButtonEx::BBX_HOVER);
   m_btnInstall.SetTooltip(L"立即安装");
-  m_btnInstall.SetImageStrip(skin.GetInstallButtonImages());
   m_btnInstall.SetStateImages(0, 2, 1, 0);
   m_btnClose.SetSkinStyle(CBitmapButtonEx::BBX_HOVER);
   m_btnClose.SetTooltip(L"关闭");
-  m_btnClose.SetImageStrip(skin.GetCloseButtonImages());
   m_btnClose.SetStateImages(0, 2, 1, 0);
+  LayOut(CSkinResources::GetInstance().GetDpi());  // CDlgBase has set the window's scale
+  return TRUE;  // focus to the first tab stop, the install button
+}
+
+void CDlgNewInstall::LayOut(UINT dpi) {
+  CSkinResources& skin = CSkinResources::GetInstance();
+  Place(m_btnInstall.m_hWnd, kInstallPlace, dpi);
+  Place(m_btnClose.m_hWnd, kClosePlace, dpi);
+  SendMessageW(m_btnInstall.m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(skin.m_hButtonFont), TRUE);
+  GiveImages(m_btnInstall, skin.GetInstallButtonImages());
+  GiveImages(m_btnClose, skin.GetCloseButtonImages());
 
   RECT r;
   GetWindowRect(m_hWnd, &r);
-  HRGN region = CreateRoundRectRgn(0, 0, r.right - r.left, r.bottom - r.top, kCornerEllipse,
-                                   kCornerEllipse);
+  int corner = ScaleToDpi(kCornerEllipse, dpi);
+  HRGN region = CreateRoundRectRgn(0, 0, r.right - r.left, r.bottom - r.top, corner, corner);
   if (region && !SetWindowRgn(m_hWnd, region, TRUE)) DeleteObject(region);  // else the window owns it
-  return TRUE;  // focus to the first tab stop, the install button
 }
 
 LRESULT CDlgNewInstall::OnBtnInstall() {

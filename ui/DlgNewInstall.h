@@ -31,6 +31,9 @@ class CDlgNewInstall : public CDialogImpl<CDlgNewInstall>,
   friend struct CDlgNewInstallMap;
 
   LRESULT OnInitDialog();
+  // Buttons (places, font, images) and region at the scale `dpi`; the
+  // window already has its size for it.
+  void LayOut(UINT dpi);
   LRESULT OnBtnInstall();
   LRESULT OnClose();
   LRESULT OnInstallFinished();

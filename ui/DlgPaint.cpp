@@ -13,10 +13,13 @@ void CDlgNewInstall::DrawFace(HDC dc, const RECT& client) {
   if (!face) return;
   HDC src = CreateCompatibleDC(dc);
   if (!src) return;
+  // The face is made for the window's scale: drawn at its own size, the
+  // client area's.
+  BITMAP bm = {};
+  GetObjectW(face, sizeof bm, &bm);
   HGDIOBJ old = SelectObject(src, face);
   BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  SystemAlphaBlend(dc, 0, 0, kDialogClientCx, kDialogClientCy, src, 0, 0, kDialogClientCx,
-                   kDialogClientCy, blend);
+  SystemAlphaBlend(dc, 0, 0, bm.bmWidth, bm.bmHeight, src, 0, 0, bm.bmWidth, bm.bmHeight, blend);
   SelectObject(src, old);
   DeleteDC(src);
 }

@@ -3,8 +3,10 @@
 #include <shlwapi.h>
 
 #include "AppModule.h"
+#include "Dpi.h"
 #include "GdiplusLoader.h"
 #include "Handles.h"
+#include "SkinScale.h"
 #include "resource.h"
 
 namespace tov {
@@ -13,8 +15,25 @@ namespace {
 
 constexpr const wchar_t* kPngType = L"PNG";
 constexpr int kImagesPerStrip = 4;
+constexpr int kFaceCx = 509, kFaceCy = 260;
 constexpr int kInstallCx = 122, kInstallCy = 37;
 constexpr int kCloseCx = 26, kCloseCy = 22;
+
+// The scales the program carries art for, smallest first (res/make-skin.sh
+// draws it), with the resource ids of the face, the install strip and the
+// close strip. Other scales take the next larger art, reduced; above the
+// largest, the largest is enlarged.
+enum { kFace, kInstall, kClose };
+struct ArtScale {
+  UINT dpi;
+  WORD id[3];
+};
+constexpr ArtScale kArt[] = {
+    {96, {IDR_SKIN_BACKGROUND, IDR_SKIN_INSTALL, IDR_SKIN_CLOSE}},
+    {144, {IDR_SKIN_BACKGROUND_150, IDR_SKIN_INSTALL_150, IDR_SKIN_CLOSE_150}},
+    {192, {IDR_SKIN_BACKGROUND_200, IDR_SKIN_INSTALL_200, IDR_SKIN_CLOSE_200}},
+};
+constexpr int kArtCount = sizeof kArt / sizeof kArt[0];
 
 struct FontRow {
   const wchar_t* face;
@@ -55,34 +74,71 @@ CSkinResources& CSkinResources::GetInstance() {
   return *instance;
 }
 
+void CSkinResources::SetDpi(UINT dpi) {
+  if (dpi == m_dpi || dpi == 0) return;
+  m_dpi = dpi;
+  if (m_hBackground) DeleteObject(m_hBackground);
+  m_hBackground = nullptr;
+  m_hInstallImages = nullptr;
+  m_hCloseImages = nullptr;
+  if (m_hDialogFont || m_hButtonFont) {
+    HFONT dialogFont = m_hDialogFont, buttonFont = m_hButtonFont;
+    CreateFonts();
+    // Whoever still shows the old fonts is given the new ones before it
+    // draws again (same thread).
+    if (dialogFont) DeleteObject(dialogFont);
+    if (buttonFont) DeleteObject(buttonFont);
+  }
+}
+
 void CSkinResources::CreateFonts() {
   const FontRow& row = HasMsyhFont() ? kWithMsyh : kWithoutMsyh;
-  m_hDialogFont = MakeFont(row.face, row.dialogHeight, row.dialogWeight);
-  m_hButtonFont = MakeFont(row.face, row.buttonHeight, row.buttonWeight);
+  m_hDialogFont = MakeFont(row.face, ScaleToDpi(row.dialogHeight, m_dpi), row.dialogWeight);
+  m_hButtonFont = MakeFont(row.face, ScaleToDpi(row.buttonHeight, m_dpi), row.buttonWeight);
 }
 
 HBITMAP CSkinResources::LoadPng(WORD id) {
   return LoadResourceBitmap(g_appModule.GetResourceInstance(), id, kPngType);
 }
 
+HBITMAP CSkinResources::LoadPicture(int picture, int frames, int cx, int cy) {
+  const ArtScale* art = &kArt[kArtCount - 1];
+  for (const ArtScale& a : kArt) {
+    if (a.dpi >= m_dpi) {
+      art = &a;
+      break;
+    }
+  }
+  HBITMAP drawn = LoadPng(art->id[picture]);
+  // Art of this very scale is used as it is (an image list cuts a strip by
+  // its own width, as at 96 DPI).
+  if (!drawn || art->dpi == m_dpi) return drawn;
+  HBITMAP reduced = ResampleStrip(drawn, frames, cx, cy);
+  DeleteObject(drawn);
+  return reduced;
+}
+
 HBITMAP CSkinResources::GetBackground() {
-  if (!m_hBackground) m_hBackground = LoadPng(IDR_SKIN_BACKGROUND);
+  if (!m_hBackground)
+    m_hBackground = LoadPicture(kFace, 1, ScaleToDpi(kFaceCx, m_dpi), ScaleToDpi(kFaceCy, m_dpi));
   return m_hBackground;
 }
 
 HIMAGELIST CSkinResources::GetInstallButtonImages() {
-  return MakeImageList(m_hInstallImages, IDR_SKIN_INSTALL, kInstallCx, kInstallCy);
+  return MakeImageList(m_hInstallImages, kInstall, kInstallCx, kInstallCy);
 }
 
 HIMAGELIST CSkinResources::GetCloseButtonImages() {
-  return MakeImageList(m_hCloseImages, IDR_SKIN_CLOSE, kCloseCx, kCloseCy);
+  return MakeImageList(m_hCloseImages, kClose, kCloseCx, kCloseCy);
 }
 
-HIMAGELIST CSkinResources::MakeImageList(HIMAGELIST& field, WORD id, int cx, int cy) {
+HIMAGELIST CSkinResources::MakeImageList(HIMAGELIST& field, int picture, int cx, int cy) {
   if (field) return field;
+  cx = ScaleToDpi(cx, m_dpi);
+  cy = ScaleToDpi(cy, m_dpi);
   field = ImageList_Create(cx, cy, ILC_COLOR32, kImagesPerStrip, 0);
   if (!field) return nullptr;
-  CGdiObject strip(LoadPng(id));
+  CGdiObject strip(LoadPicture(picture, kImagesPerStrip, cx, cy));
   if (strip) {
     // Our bitmaps are premultiplied. An image list that premultiplies again
     // when drawing would show every translucent pixel too dark, so it gets

@@ -1,7 +1,9 @@
 #pragma once
 // The installer window's fonts and pictures: one holder per process, made
 // on first use and never destroyed. Pictures come from the program's own
-// PNG resources and are decoded on first request. UI thread only.
+// PNG resources and are decoded on first request. Everything is made for
+// one DPI at a time (the window's): fonts and pictures in device pixels,
+// each 96-DPI length scaled. UI thread only.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -14,19 +16,29 @@ class CSkinResources {
  public:
   static CSkinResources& GetInstance();
 
-  // Makes the dialog's and the install button's fonts (once, at start-up).
+  // The scale fonts and pictures are made for; 96 until set.
+  UINT GetDpi() const { return m_dpi; }
+  // Switches to `dpi`: fonts made before are replaced (the windows that use
+  // them must be given the new ones), the background is made again on its
+  // next request and so are the image lists (the old ones belong to their
+  // buttons). Nothing happens when the DPI is the current one.
+  void SetDpi(UINT dpi);
+
+  // Makes the dialog's and the install button's fonts at the current DPI
+  // (once, at start-up; again by SetDpi).
   void CreateFonts();
 
   // Decodes PNG resource `id` of the program's module anew; the caller owns
   // the bitmap (premultiplied alpha). Null on failure.
   HBITMAP LoadPng(WORD id);
 
-  // The window's face (509 x 260), kept for the process's life. A failed
-  // load is tried again on the next call.
+  // The window's face (509 x 260 at 96 DPI), kept until the DPI changes. A
+  // failed load is tried again on the next call.
   HBITMAP GetBackground();
 
-  // Four-image lists (122 x 37 and 26 x 22). Made on the first call and
-  // then handed out again; the button they are given to destroys them.
+  // Four-image lists (122 x 37 and 26 x 22 at 96 DPI). Made on the first
+  // call and then handed out again; the button they are given to destroys
+  // them.
   HIMAGELIST GetInstallButtonImages();
   HIMAGELIST GetCloseButtonImages();
 
@@ -38,7 +50,13 @@ class CSkinResources {
 
  private:
   CSkinResources() = default;
-  HIMAGELIST MakeImageList(HIMAGELIST& field, WORD id, int cx, int cy);
+  HIMAGELIST MakeImageList(HIMAGELIST& field, int picture, int cx, int cy);
+  // One of the skin's pictures (kFace, kInstall, kClose) as `frames` frames
+  // of cx x cy device pixels: drawn for this scale, or reduced from the
+  // nearest larger scale that has art.
+  HBITMAP LoadPicture(int picture, int frames, int cx, int cy);
+
+  UINT m_dpi = 96;
 };
 
 // Whether this system's image lists premultiply 32-bit images by their

@@ -117,10 +117,14 @@ TEST_F(Resources, IconGroupHoldsTenImages) {
   }
 }
 
-TEST_F(Resources, SkinImagesAreRgbaPngsOfTheirSizes) {
+TEST_F(Resources, SkinImagesArePngsOfTheirSizes) {
   struct {
     int id, cx, cy;
-  } want[] = {{IDR_SKIN_BACKGROUND, 509, 260}, {IDR_SKIN_INSTALL, 488, 37}, {IDR_SKIN_CLOSE, 104, 22}};
+  } want[] = {{IDR_SKIN_BACKGROUND, 509, 260},     {IDR_SKIN_INSTALL, 488, 37},
+              {IDR_SKIN_CLOSE, 104, 22},          {IDR_SKIN_BACKGROUND_150, 764, 390},
+              {IDR_SKIN_INSTALL_150, 4 * 183, 56}, {IDR_SKIN_CLOSE_150, 4 * 39, 33},
+              {IDR_SKIN_BACKGROUND_200, 1018, 520}, {IDR_SKIN_INSTALL_200, 4 * 244, 74},
+              {IDR_SKIN_CLOSE_200, 4 * 52, 44}};
   for (auto& w : want) {
     DWORD size = 0;
     const BYTE* p = Data(L"PNG", w.id, &size);
@@ -130,9 +134,25 @@ TEST_F(Resources, SkinImagesAreRgbaPngsOfTheirSizes) {
     auto be32 = [](const BYTE* q) { return (q[0] << 24) | (q[1] << 16) | (q[2] << 8) | q[3]; };
     EXPECT_EQ(be32(p + 16), w.cx) << w.id;
     EXPECT_EQ(be32(p + 20), w.cy) << w.id;
-    EXPECT_EQ(p[24], 8) << "8 bits per channel";
-    EXPECT_EQ(p[25], 6) << "RGBA";
+    EXPECT_EQ(p[24], 8) << "8 bits per channel (or palette index)";
+    // The 1x art as RGBA, the larger art as a palette with alpha (tRNS).
+    EXPECT_EQ(p[25], w.id < IDR_SKIN_BACKGROUND_150 ? 6 : 3) << w.id;
   }
+}
+
+TEST_F(Resources, ManifestAsksForPerMonitorAwarenessAndSystemBefore) {
+  // What Windows 10 1703 and later read (dpiAwareness, first value they
+  // know), and what the systems before read (dpiAware).
+  DWORD size = 0;
+  const BYTE* p = Data(MAKEINTRESOURCEW(24), 1, &size);
+  ASSERT_TRUE(p);
+  std::string xml(reinterpret_cast<const char*>(p), size);
+  EXPECT_NE(xml.find("<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
+                     "PerMonitorV2, System</dpiAwareness>"),
+            std::string::npos);
+  EXPECT_NE(xml.find("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">"
+                     "true</dpiAware>"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The skin against the real images: PNG decoding into premultiplied
-// bitmaps, the button image lists and what they draw, and the fonts.
+// bitmaps, the button image lists and what they draw, and the fonts; the
+// same at other scales, and the reduction of art between scales.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
@@ -9,6 +10,7 @@
 #include "AppModule.h"
 #include "GdiplusLoader.h"
 #include "SkinResources.h"
+#include "SkinScale.h"
 #include "resource.h"
 
 using namespace tov;
@@ -158,6 +160,114 @@ TEST_F(Skin, ButtonImagesDrawAsTheirAlphaSays) {
     EXPECT_NEAR(p.b, c.b, 1) << c.what;
   }
   RecordProperty("image_list_premultiplies_on_draw", ImageListPremultipliesOnDraw() ? 1 : 0);
+}
+
+// A 32-bit top-down DIB section holding `px` (BGRA values).
+HBITMAP MakeBitmap(int cx, int cy, const DWORD* px) {
+  BITMAPINFO bi = {};
+  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), cx, -cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP b = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (b) memcpy(bits, px, cx * cy * 4);
+  return b;
+}
+
+TEST_F(Skin, ReductionAveragesTheAreaEachPixelCovers) {
+  // Two frames of 3 x 2 pixels, each to 2 x 1. A new pixel covers one and a
+  // half source columns and both rows; the second frame is one colour and
+  // takes nothing of the first.
+  const DWORD white = 0xFFFFFFFF, clear = 0, dim = 0x1E1E1E1E, grey = 0xFF3C3C3C;
+  const DWORD src[] = {white, clear, dim, grey, grey, grey,  //
+                       white, clear, dim, grey, grey, grey};
+  HBITMAP strip = MakeBitmap(6, 2, src);
+  ASSERT_TRUE(strip);
+  HBITMAP reduced = ResampleStrip(strip, 2, 2, 1);
+  ASSERT_TRUE(reduced);
+  int cx, cy;
+  auto px = Pixels(reduced, cx, cy);
+  ASSERT_EQ(cx, 4);
+  ASSERT_EQ(cy, 1);
+  EXPECT_EQ(px[0], 0xAAAAAAAAu) << "(white + half clear) / 1.5 = 170";
+  EXPECT_EQ(px[1], 0x14141414u) << "(half clear + dim 30) / 1.5 = 20";
+  EXPECT_EQ(px[2], grey);
+  EXPECT_EQ(px[3], grey);
+  EXPECT_EQ(ResampleStrip(strip, 4, 2, 1), nullptr) << "6 columns are not 4 frames";
+  DeleteObject(reduced);
+  DeleteObject(strip);
+}
+
+TEST_F(Skin, PicturesAndFontsAtEveryScale) {
+  CSkinResources& skin = CSkinResources::GetInstance();
+  const int R = 91, G = 111, B = 210;
+  for (UINT dpi : {120u, 144u, 192u, 240u}) {
+    SCOPED_TRACE(dpi);
+    auto sc = [dpi](int v) { return MulDiv(v, static_cast<int>(dpi), 96); };
+    skin.SetDpi(dpi);
+    ASSERT_EQ(skin.GetDpi(), dpi);
+    HBITMAP bg = skin.GetBackground();
+    ASSERT_TRUE(bg);
+    int cx, cy;
+    auto px = Pixels(bg, cx, cy);
+    EXPECT_EQ(cx, sc(509));
+    EXPECT_EQ(cy, sc(260));
+    Pixel field = Split(px[sc(240) * cx + sc(20)]);
+    EXPECT_EQ(field.r, R);
+    EXPECT_EQ(field.g, G);
+    EXPECT_EQ(field.b, B);
+    EXPECT_EQ(field.a, 255);
+    EXPECT_EQ(px[0], 0u) << "the corner stays transparent";
+    Pixel frame = Split(px[(cy / 2) * cx + cx - 1]);
+    EXPECT_EQ(frame.r, 65);
+    EXPECT_EQ(frame.a, 255);
+
+    HIMAGELIST install = skin.GetInstallButtonImages();
+    HIMAGELIST close = skin.GetCloseButtonImages();
+    ASSERT_TRUE(install && close);
+    EXPECT_EQ(ImageList_GetImageCount(install), 4);
+    ImageList_GetIconSize(install, &cx, &cy);
+    EXPECT_EQ(cx, sc(122));
+    EXPECT_EQ(cy, sc(37));
+    ImageList_GetIconSize(close, &cx, &cy);
+    EXPECT_EQ(cx, sc(26));
+    EXPECT_EQ(cy, sc(22));
+    struct Case {
+      HIMAGELIST list;
+      int image, x, y, r, g, b;
+      const char* what;
+    } cases[] = {
+        {install, 0, sc(4), sc(18), OverWhite(R, 38), OverWhite(G, 38), OverWhite(B, 38), "normal fill"},
+        {install, 0, 0, sc(18), OverWhite(R, 89), OverWhite(G, 89), OverWhite(B, 89), "normal border"},
+        {install, 1, sc(4), sc(18), OverWhite(R, 70), OverWhite(G, 70), OverWhite(B, 70), "hot fill"},
+        {install, 2, 0, sc(18), OverWhite(R, 38), OverWhite(G, 38), OverWhite(B, 38), "pressed: no border"},
+        {close, 0, sc(2), sc(2), R, G, B, "close: transparent background"},
+        {close, 2, sc(2), sc(2), 255, 87, 87, "close pressed: light red"},
+    };
+    for (const Case& c : cases) {
+      CSurface s(sc(130), sc(40), RGB(R, G, B));
+      ImageList_Draw(c.list, c.image, s.Dc(), 0, 0, ILD_NORMAL);
+      Pixel p = s.At(c.x, c.y);
+      EXPECT_NEAR(p.r, c.r, 1) << c.what;
+      EXPECT_NEAR(p.g, c.g, 1) << c.what;
+      EXPECT_NEAR(p.b, c.b, 1) << c.what;
+    }
+    if (dpi == 120) {
+      // Reduced from the 1.5x art, whose border is two pixels: the second
+      // column is still mostly border (an enlarged 1x picture would have
+      // only a quarter of its one-pixel border there).
+      CSurface s(sc(130), sc(40), RGB(0, 0, 0));
+      ImageList_Draw(install, 0, s.Dc(), 0, 0, ILD_NORMAL);
+      int alpha = s.At(1, sc(18)).r;  // white at alpha a over black
+      EXPECT_NEAR(alpha, (0.8 * 89 + 0.4 * 38) / 1.2, 2);
+    }
+    ImageList_Destroy(install);
+    ImageList_Destroy(close);
+
+    LOGFONTW lf = {};
+    skin.CreateFonts();
+    ASSERT_TRUE(GetObjectW(skin.m_hButtonFont, sizeof lf, &lf));
+    EXPECT_EQ(lf.lfHeight, sc(HasMsyhFont() ? 20 : 16));
+  }
+  skin.SetDpi(96);
 }
 
 TEST_F(Skin, FontsFollowTheFontFile) {

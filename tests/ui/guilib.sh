@@ -1,13 +1,26 @@
 # Sourced by the GUI test scripts: drives the real TovelinSetup.exe under
 # Wine on the test display and reads the screen. Coordinates given to the
-# helpers are in the installer window's client pixels unless they say
-# otherwise. Every wait polls quickly and gives up after a bound.
+# helpers are in the installer window's client pixels at 96 DPI unless they
+# say otherwise; in a prefix of another display scale (the dpi kinds of
+# tools/prefix-kind.sh) they are scaled as the installer scales its layout.
+# Every wait polls quickly and gives up after a bound.
 TITLE='Tovelin 安装'
 EXE=$TOV_BUILD_DIR/app/TovelinSetup.exe
 PROBE=$TOV_BUILD_DIR/tests/ui/uiprobe.exe
 SHOT=${TMPDIR:-/tmp}/tovshot.$$.png
 FAILED=0
 CLEANUP=:  # scripts add their own clean-up here
+. "$TOV_SOURCE_DIR/tools/prefix-kind.sh"
+DPI=$(tov_kind_dpi "${TOV_PREFIX_KIND:-win32}")
+
+# sc N: a 96-DPI length in device pixels at DPI, rounded half away from zero
+# (as the installer's MulDiv).
+sc() {
+  if [ "$1" -lt 0 ]; then echo $(( -((-$1 * DPI * 2 + 96) / 192) )); else echo $(( ($1 * DPI * 2 + 96) / 192 )); fi
+}
+# The client area: 509 x 260 at 96 DPI.
+CW=$(sc 509)
+CH=$(sc 260)
 trap 'rm -f "$SHOT"; eval "$CLEANUP"' EXIT
 
 # Re-runs the calling script in a fresh copy of the template prefix.
@@ -102,8 +115,8 @@ read_geometry() {
   WW=$(echo "$info" | sed -n 's/.*Width: *//p')
   WH=$(echo "$info" | sed -n 's/.*Height: *//p')
   # The border is the same on all sides.
-  CX=$((WX + (WW - 509) / 2))
-  CY=$((WY + (WH - 260) / 2))
+  CX=$((WX + (WW - CW) / 2))
+  CY=$((WY + (WH - CH) / 2))
 }
 
 # wait_gone [seconds]: waits until no visible installer window is left.
@@ -151,7 +164,7 @@ near() {
 # expect_px WHAT X Y R G B [tolerance]: waits (up to 5 s) until the client
 # pixel X Y shows the colour; fails with WHAT otherwise.
 expect_px() {
-  what=$1; x=$(( CX + $2 )); y=$(( CY + $3 )); want="$4 $5 $6"; tol=${7:-2}
+  what=$1; x=$(( CX + $(sc $2) )); y=$(( CY + $(sc $3) )); want="$4 $5 $6"; tol=${7:-2}
   i=0
   while :; do
     shot
@@ -165,8 +178,10 @@ expect_px() {
   return 1
 }
 
-# client_px X Y: the colour of a client pixel in the last screenshot.
-client_px() { px $(( CX + $1 )) $(( CY + $2 )); }
+# client_px X Y: the colour of a client pixel in the last screenshot;
+# device_px X Y: the same for a client point in device pixels.
+client_px() { px $(( CX + $(sc $1) )) $(( CY + $(sc $2) )); }
+device_px() { px $(( CX + $1 )) $(( CY + $2 )); }
 
 # Blends white at alpha A (of 255) over "R G B": the colour a translucent
 # white skin pixel must show over it.
@@ -176,10 +191,10 @@ over_white() {
 }
 
 # Moves the pointer to a client point.
-move_to() { xdotool mousemove $(( CX + $1 )) $(( CY + $2 )); }
+move_to() { xdotool mousemove $(( CX + $(sc $1) )) $(( CY + $(sc $2) )); }
 
 # crop NAME X Y W H: saves a client rectangle of the last screenshot.
-crop() { convert "$SHOT" -crop "$4x$5+$(( CX + $2 ))+$(( CY + $3 ))" +repage "$1"; }
+crop() { convert "$SHOT" -crop "$(sc $4)x$(sc $5)+$(( CX + $(sc $2) ))+$(( CY + $(sc $3) ))" +repage "$1"; }
 # same A B: whether two images are identical pixel for pixel.
 same() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
 

@@ -9,6 +9,9 @@
 //   uiprobe close TITLE         posts WM_CLOSE to the window TITLE, shown or
 //                               not, as "end task" or a log-off does
 //   uiprobe rect TITLE          where the system has the window: "<x> <y> <w> <h>"
+//   uiprobe dpi TITLE           the window's DPI awareness (0 unaware, 1 system,
+//                               2 per monitor) and the DPI the system gives
+//                               it: "<awareness> <dpi>"
 #include <windows.h>
 
 #include <string>
@@ -113,6 +116,19 @@ int wmain(int argc, wchar_t** argv) {
     if (!GetWindowRect(w, &r)) return 1;
     Print(std::to_wstring(r.left) + L" " + std::to_wstring(r.top) + L" " +
           std::to_wstring(r.right - r.left) + L" " + std::to_wstring(r.bottom - r.top));
+    return 0;
+  }
+  if (cmd == L"dpi") {
+    // Newer than the headers' WINVER: bound at run time.
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    auto context = reinterpret_cast<void*(WINAPI*)(HWND)>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
+    auto awareness = reinterpret_cast<int(WINAPI*)(void*)>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
+    auto dpi = reinterpret_cast<UINT(WINAPI*)(HWND)>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForWindow")));
+    if (!context || !awareness || !dpi) return 1;
+    Print(std::to_wstring(awareness(context(w))) + L" " + std::to_wstring(dpi(w)));
     return 0;
   }
   if (cmd == L"texts") {

@@ -2,7 +2,9 @@
 # The installer window on screen: where it appears, its shape and colours,
 # the two image buttons (normal, hot, pressed, tooltips, repeated hovering,
 # pressing and dragging out), the keyboard (Tab, Esc, Enter) and dragging
-# the window by its background. Ends with the close button.
+# the window by its background. Ends with the close button. Runs at 96 DPI
+# and in the dpi kinds of prefix: the points below are 96-DPI client points
+# that the helpers scale (guilib.sh), the colours the same at every scale.
 . "$TOV_SOURCE_DIR/tests/ui/guilib.sh"
 in_fresh_prefix "$@"
 
@@ -19,7 +21,13 @@ start_installer
 wait_window || finish
 move_to $AWAY  # the pointer may rest where an earlier test left it
 
+note "DPI awareness and scale"
+# Per-monitor aware (the manifest), at the prefix's scale.
+[ "$(probe dpi "$TITLE")" = "2 $DPI" ] || fail "awareness and DPI: $(probe dpi "$TITLE"), not 2 $DPI"
+
 note "position, size and shape"
+[ "$WW" -eq $((CW + 2)) ] && [ "$WH" -eq $((CH + 2)) ] ||
+  fail "window ${WW}x$WH, not ${CW}x$CH with a one-pixel border"
 # Centred on the work area (the whole screen here: no panels).
 SW=$(xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*\)x\([0-9]*\).*/\1/p')
 SH=$(xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*\)x\([0-9]*\).*/\2/p')
@@ -27,22 +35,26 @@ SH=$(xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*\)x\([0-9]*\).*/\2/p')
   fail "window at $WX,$WY (${WW}x$WH), not centred on ${SW}x$SH"
 expect_px "background field" $AWAY $FIELD 0
 shot
-# The client area is 509 x 260: the skin's frame lies on its four edges and
-# the window border just outside them.
-for p in "0 130" "508 130" "250 0" "250 259"; do
-  near "$(client_px $p)" $FRAME 0 || fail "frame colour not at client ($p): $(client_px $p)"
+# The client area is 509 x 260 scaled (CW x CH, in device pixels): the
+# skin's frame lies on its four edges and the window border just outside
+# them.
+MX=$(sc 250); MY=$(sc 130)
+for p in "0 $MY" "$((CW - 1)) $MY" "$MX 0" "$MX $((CH - 1))"; do
+  near "$(device_px $p)" $FRAME 0 || fail "frame colour not at client ($p): $(device_px $p)"
 done
-for p in "-1 130" "509 130" "250 -1" "250 260"; do
-  near "$(client_px $p)" $FRAME 0 && fail "client area larger than 509x260 (frame at $p)"
+for p in "-1 $MY" "$CW $MY" "$MX -1" "$MX $CH"; do
+  near "$(device_px $p)" $FRAME 0 && fail "client area larger than ${CW}x$CH (frame at $p)"
 done
 near "$(client_px 150 90)" 255 255 255 0 || fail "logo not white at (150,90): $(client_px 150 90)"
 # Corners cut by the region: the outermost corner pixels show the screen
-# beneath (the same as beside the window).
+# beneath (the same as beside the window); the corner's curve grows with
+# the scale, the edges' middles stay.
 ROOT=$(px $((WX - 3)) $((WY - 3)))
 for c in "$WX $WY" "$((WX + WW - 1)) $WY" "$WX $((WY + WH - 1))" "$((WX + WW - 1)) $((WY + WH - 1))"; do
   [ "$(px $c)" = "$ROOT" ] || fail "corner $c not cut: $(px $c)"
 done
-[ "$(px $WX $((WY + 130)))" = "$ROOT" ] && fail "left edge cut away too"
+[ "$(px $WX $((WY + WH / 2)))" = "$ROOT" ] && fail "left edge cut away too"
+[ "$(px $((WX + WW / 2)) $WY)" = "$ROOT" ] && fail "top edge cut away too"
 
 note "button images"
 # White at alpha 38 (normal fill), 70 (hot fill) and 89 (border) over the field.

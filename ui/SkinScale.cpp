@@ -1,0 +1,104 @@
+#include "SkinScale.h"
+
+namespace tov {
+
+namespace {
+
+BITMAPINFO TopDown32(int cx, int cy) {
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = cx;
+  bi.bmiHeader.biHeight = -cy;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  return bi;
+}
+
+// Heap blocks of T, freed with the object.
+template <class T>
+class CBuffer {
+ public:
+  explicit CBuffer(size_t count)
+      : m_p(static_cast<T*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, count * sizeof(T)))) {}
+  ~CBuffer() {
+    if (m_p) HeapFree(GetProcessHeap(), 0, m_p);
+  }
+  CBuffer(const CBuffer&) = delete;
+  CBuffer& operator=(const CBuffer&) = delete;
+  T* Get() const { return m_p; }
+
+ private:
+  T* m_p;
+};
+
+// Averages `n` source samples (4 channels, `stride` floats apart) onto `m`
+// target samples: target i covers source [i * n / m, (i + 1) * n / m).
+void Resample1D(const float* src, int n, int srcStride, float* dst, int m, int dstStride) {
+  const float step = static_cast<float>(n) / static_cast<float>(m);
+  for (int i = 0; i < m; ++i) {
+    float from = i * step, to = (i + 1) * step;
+    int first = static_cast<int>(from);
+    float sum[4] = {0, 0, 0, 0};
+    for (int j = first; j < n && j < to; ++j) {
+      float lo = j > from ? static_cast<float>(j) : from;
+      float hi = j + 1 < to ? static_cast<float>(j + 1) : to;
+      float w = hi - lo;
+      for (int c = 0; c < 4; ++c) sum[c] += w * src[j * srcStride + c];
+    }
+    for (int c = 0; c < 4; ++c) dst[i * dstStride + c] = sum[c] / step;
+  }
+}
+
+BYTE ToByte(float v, float max) {
+  v += 0.5f;
+  if (v < 0) return 0;
+  if (v > max) return static_cast<BYTE>(max);
+  return static_cast<BYTE>(v);
+}
+
+}  // namespace
+
+HBITMAP ResampleStrip(HBITMAP source, int frames, int cx, int cy) {
+  BITMAP bm = {};
+  if (frames < 1 || cx < 1 || cy < 1 || !GetObjectW(source, sizeof bm, &bm) ||
+      bm.bmWidth % frames != 0)
+    return nullptr;
+  const int sw = bm.bmWidth / frames, sh = bm.bmHeight, w = bm.bmWidth;
+  CBuffer<BYTE> in(static_cast<size_t>(w) * sh * 4);
+  CBuffer<float> row(static_cast<size_t>(sw) * 4);
+  CBuffer<float> across(static_cast<size_t>(cx) * sh * 4);  // one frame, rows done
+  CBuffer<float> column(static_cast<size_t>(cy) * 4);
+  if (!in.Get() || !row.Get() || !across.Get() || !column.Get()) return nullptr;
+  BITMAPINFO bi = TopDown32(w, sh);
+  HDC screen = GetDC(nullptr);
+  bool read = GetDIBits(screen, source, 0, sh, in.Get(), &bi, DIB_RGB_COLORS) == sh;
+  ReleaseDC(nullptr, screen);
+  if (!read) return nullptr;
+
+  BITMAPINFO outInfo = TopDown32(cx * frames, cy);
+  void* bits = nullptr;
+  HBITMAP out = CreateDIBSection(nullptr, &outInfo, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!out) return nullptr;
+  BYTE* dst = static_cast<BYTE*>(bits);
+  for (int f = 0; f < frames; ++f) {
+    for (int y = 0; y < sh; ++y) {
+      const BYTE* p = in.Get() + (static_cast<size_t>(y) * w + f * sw) * 4;
+      for (int i = 0; i < sw * 4; ++i) row.Get()[i] = p[i];
+      Resample1D(row.Get(), sw, 4, across.Get() + static_cast<size_t>(y) * cx * 4, cx, 4);
+    }
+    for (int x = 0; x < cx; ++x) {
+      Resample1D(across.Get() + x * 4, sh, cx * 4, column.Get(), cy, 4);
+      for (int y = 0; y < cy; ++y) {
+        BYTE* q = dst + (static_cast<size_t>(y) * cx * frames + f * cx + x) * 4;
+        const float* v = column.Get() + y * 4;
+        q[3] = ToByte(v[3], 255);
+        // Premultiplied: no colour above its alpha, whatever the rounding.
+        for (int c = 0; c < 3; ++c) q[c] = ToByte(v[c], q[3]);
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace tov

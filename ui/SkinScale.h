@@ -1,0 +1,17 @@
+#pragma once
+// Skin pictures at scales that have no art of their own: the art of the
+// nearest larger scale, reduced.
+#include <windows.h>
+
+namespace tov {
+
+// Resamples a strip of `frames` equal frames side by side (a 32-bit bitmap,
+// colours premultiplied by alpha) to frames of `cx` x `cy`, each frame on its
+// own so that none bleeds into the next. Every new pixel is the mean of the
+// source area it covers, weighted by how much of each source pixel it covers
+// (area averaging): on premultiplied colours that keeps translucent edges
+// and plain fields exact. The caller owns the result, a 32-bit DIB section
+// of frames * cx x cy; null on failure.
+HBITMAP ResampleStrip(HBITMAP source, int frames, int cx, int cy);
+
+}  // namespace tov
