@@ -4,8 +4,10 @@ namespace tov {
 
 void CInstanceMutex::Acquire(const wchar_t* name) {
   m_bFound = false;
-  m_hMutex = CreateMutexW(nullptr, TRUE, name);
-  if (GetLastError() != ERROR_ALREADY_EXISTS) return;
+  HANDLE mutex = CreateMutexW(nullptr, TRUE, name);
+  DWORD error = GetLastError();
+  m_mutex.Reset(mutex);
+  if (error != ERROR_ALREADY_EXISTS) return;
   // Found even while hidden (the other installer is installing).
   HWND other = FindWindowW(nullptr, name);
   if (!other) return;  // not up yet: this process counts as the only one
@@ -17,8 +19,7 @@ void CInstanceMutex::Acquire(const wchar_t* name) {
 }
 
 void CInstanceMutex::Release() {
-  if (m_hMutex) CloseHandle(m_hMutex);
-  m_hMutex = nullptr;
+  m_mutex.Reset();
   m_bFound = false;
 }
 

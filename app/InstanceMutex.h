@@ -3,23 +3,25 @@
 // when it exists already, the running installer's window brought to front.
 #include <windows.h>
 
+#include "Handles.h"
+
 namespace tov {
 
 class CInstanceMutex {
  public:
-  CInstanceMutex() = default;
-  ~CInstanceMutex() { Release(); }
-  CInstanceMutex(const CInstanceMutex&) = delete;
-  CInstanceMutex& operator=(const CInstanceMutex&) = delete;
-
   // Creates (and owns) the mutex `name`. If it existed and a top-level
   // window titled `name` is found, that window comes to the front and
-  // m_bFound is set. A failed CreateMutexW counts as no other instance.
+  // Found() is true. A failed CreateMutexW counts as no other instance.
   void Acquire(const wchar_t* name);
+  // Closes the mutex (if held) and forgets Found().
   void Release();
 
+  // Another installer was running and its window was brought to the front.
+  bool Found() const { return m_bFound; }
+
+ private:
   bool m_bFound = false;
-  HANDLE m_hMutex = nullptr;
+  CHandle m_mutex;  // empty before Acquire, after Release, or when it failed
 };
 
 }  // namespace tov

@@ -58,7 +58,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showC
   BuildInstallerTitle();
   CInstanceMutex guard;
   guard.Acquire(GetInstallerTitle());
-  if (guard.m_bFound) {
+  if (guard.Found()) {
     guard.Release();
     return kExitCode;
   }

@@ -8,14 +8,14 @@
 
 namespace tov {
 
-int CreateDirectoryTree(const wchar_t* path) {
-  if (!path || !*path) return 0;
-  if (PathIsDirectoryW(path)) return 1;
+bool CreateDirectoryTree(const wchar_t* path) {
+  if (!path || !*path) return false;
+  if (PathIsDirectoryW(path)) return true;
   wchar_t parent[MAX_PATH];
-  if (!FormatW(parent, L"%s", path)) return 0;
-  if (!PathRemoveFileSpecW(parent)) return 0;
+  if (!FormatW(parent, L"%s", path)) return false;
+  if (!PathRemoveFileSpecW(parent)) return false;
   if (!PathIsDirectoryW(parent)) CreateDirectoryTree(parent);
-  return CreateDirectoryW(path, nullptr) ? 1 : 0;
+  return CreateDirectoryW(path, nullptr);
 }
 
 bool IsDirectoryWritable(const wchar_t* folder) {
@@ -53,18 +53,18 @@ bool RemoveLink(const wchar_t* path, DWORD attr) {
 
 }  // namespace
 
-int DeleteDirectoryTree(const wchar_t* folder) {
+bool DeleteDirectoryTree(const wchar_t* folder) {
   // An empty path would list "\*.*": the root of the current drive.
   wchar_t pattern[MAX_PATH];
-  if (!folder || !*folder || !FormatW(pattern, L"%s\\%s", folder, L"*.*")) return 0;
+  if (!folder || !*folder || !FormatW(pattern, L"%s\\%s", folder, L"*.*")) return false;
   // The folder itself may have been swapped for a link (to a folder of the
   // user's, say): listing it would delete what the link points to.
   DWORD rootAttr = GetFileAttributesW(folder);
   if (rootAttr != INVALID_FILE_ATTRIBUTES && (rootAttr & FILE_ATTRIBUTE_REPARSE_POINT))
-    return RemoveLink(folder, rootAttr) ? 1 : 0;
+    return RemoveLink(folder, rootAttr);
   WIN32_FIND_DATAW fd;
   CFindHandle find(FindFirstFileW(pattern, &fd));
-  if (!find) return 0;
+  if (!find) return false;
   do {
     if (!wcscmp(fd.cFileName, L".") || !wcscmp(fd.cFileName, L"..")) continue;
     wchar_t path[MAX_PATH];
@@ -82,7 +82,7 @@ int DeleteDirectoryTree(const wchar_t* folder) {
   } while (FindNextFileW(find.Get(), &fd));
   find.Reset();
   SetFileAttributesW(folder, FILE_ATTRIBUTE_ARCHIVE);
-  return RemoveDirectoryW(folder) ? 1 : 0;
+  return RemoveDirectoryW(folder);
 }
 
 namespace {
@@ -115,11 +115,11 @@ DWORD WaitForAll(const HANDLE* handles, DWORD count, DWORD timeoutMs) {
 
 }  // namespace
 
-DWORD KillProcessesByPath(const wchar_t* path, DWORD timeoutMs) {
-  if (!path || !*path) return static_cast<DWORD>(-1);
+KillResult KillProcessesByPath(const wchar_t* path, DWORD timeoutMs) {
+  if (!path || !*path) return KillResult::NothingEnded;
   DWORD ids[1024];
   DWORD bytes = 0;
-  if (!EnumProcesses(ids, sizeof ids, &bytes)) return static_cast<DWORD>(-1);
+  if (!EnumProcesses(ids, sizeof ids, &bytes)) return KillResult::NothingEnded;
   DWORD count = bytes / sizeof ids[0];
   DWORD self = GetCurrentProcessId();
 
@@ -145,29 +145,30 @@ DWORD KillProcessesByPath(const wchar_t* path, DWORD timeoutMs) {
     TerminateProcess(h, 0);
     kept[nKept++] = process.Release();
   }
-  if (nKept == 0) return static_cast<DWORD>(-1);
+  if (nKept == 0) return KillResult::NothingEnded;
   DWORD rc = WaitForAll(kept, nKept, timeoutMs);
   for (DWORD i = 0; i < nKept; ++i) CloseHandle(kept[i]);
-  return rc;
+  if (rc == WAIT_TIMEOUT) return KillResult::TimedOut;
+  return rc == WAIT_OBJECT_0 ? KillResult::Ended : KillResult::WaitFailed;
 }
 
-int RunProgram(const wchar_t* path, int show, DWORD waitMs) {
-  if (!path || !*path) return 0;
+bool RunProgram(const wchar_t* path, int show, DWORD waitMs) {
+  if (!path || !*path) return false;
   // Quoted, and named as the application as well: C:\Users\John Smith\x.exe
   // must never let Windows try C:\Users\John.exe.
   wchar_t cmd[MAX_PATH + 2];
-  if (!FormatW(cmd, L"\"%s\"", path)) return 0;
+  if (!FormatW(cmd, L"\"%s\"", path)) return false;
   STARTUPINFOW si = {};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESHOWWINDOW | STARTF_FORCEOFFFEEDBACK;
   si.wShowWindow = static_cast<WORD>(show);
   PROCESS_INFORMATION pi = {};
   if (!CreateProcessW(path, cmd, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
-    return 0;
+    return false;
   CHandle process(pi.hProcess);
   CloseHandle(pi.hThread);
-  if (waitMs == 0) return 1;
-  return WaitForSingleObject(process.Get(), waitMs) == WAIT_OBJECT_0 ? 1 : 0;
+  if (waitMs == 0) return true;
+  return WaitForSingleObject(process.Get(), waitMs) == WAIT_OBJECT_0;
 }
 
 bool WriteResourceToFile(const wchar_t* file, const wchar_t* type, int id) {

@@ -5,9 +5,9 @@
 
 namespace tov {
 
-// Creates the folder and its missing parents. Non-zero if the folder exists
-// afterwards; 0 if it could not be made (creates what it can up to there).
-int CreateDirectoryTree(const wchar_t* path);
+// Creates the folder and its missing parents. True if the folder exists
+// afterwards; false if it could not be made (creates what it can up to there).
+bool CreateDirectoryTree(const wchar_t* path);
 
 // The i-th number of a series of fresh names that starts at `first` (a tick
 // count, say). Counted in unsigned, so that it wraps past INT_MAX to negative
@@ -28,21 +28,27 @@ void ClearFileAttributes(const wchar_t* file);
 // Deletes the folder with everything in it, read-only and hidden entries
 // included. Links (junctions, symbolic links) inside the tree, and the folder
 // itself when it is a link, are removed themselves; what they point to is
-// left alone. Non-zero if the folder (or the link) was removed.
-int DeleteDirectoryTree(const wchar_t* folder);
+// left alone. True if the folder (or the link) was removed.
+bool DeleteDirectoryTree(const wchar_t* folder);
 
 // Ends every other process whose executable path begins with `path`
 // (compared case-insensitively, character for character), then waits up to
-// `timeoutMs` for them. The calling process is never ended. Returns -1 when
-// nothing was ended (or path is null, or the process list cannot be read);
-// otherwise the result of the wait (WAIT_OBJECT_0, WAIT_TIMEOUT or WAIT_FAILED).
-DWORD KillProcessesByPath(const wchar_t* path, DWORD timeoutMs);
+// `timeoutMs` for them. The calling process is never ended.
+enum class KillResult {
+  NothingEnded,  // no process matched (or path is null or empty, or the
+                 // process list cannot be read)
+  Ended,         // every process ended was gone within timeoutMs
+  TimedOut,      // some were still there when timeoutMs ran out
+  WaitFailed,    // waiting for them failed
+};
+KillResult KillProcessesByPath(const wchar_t* path, DWORD timeoutMs);
 
 // Starts the program at `path` (no arguments), quoted on its command line so
 // that a path with blanks can name no other program, with the show command
-// given and the caller's current folder. With waitMs 0: 1 once started.
-// Otherwise 1 only if it ended within waitMs. 0 if it could not be started.
-int RunProgram(const wchar_t* path, int show, DWORD waitMs);
+// given and the caller's current folder. With waitMs 0: true once started.
+// Otherwise true only if it ended within waitMs. False if it could not be
+// started.
+bool RunProgram(const wchar_t* path, int show, DWORD waitMs);
 
 // Writes resource (type, id) of this executable to `file`, replacing it.
 // True if the whole resource was written; a partial file is removed.

@@ -28,8 +28,9 @@ class CInstallProgress {
   void InitDefaultPaths();
 
   // Writes the payload into a fresh folder under %TEMP% and unpacks it.
-  // Returns the extract-all result. Worker thread.
-  int PrepareFiles();
+  // True when the payload was unpacked (UnzipToFolder's result). Worker
+  // thread.
+  bool PrepareFiles();
 
   // The install sequence, started by the install button. Worker thread.
   // Reports WM_INSTALL_FINISHED, or WM_INSTALL_FAILED after the error message

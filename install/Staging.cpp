@@ -35,9 +35,9 @@ bool CreateFreshNumberedFolder(const wchar_t* parent, int first, wchar_t (&out)[
   return false;
 }
 
-int CInstallProgress::PrepareFiles() {
+bool CInstallProgress::PrepareFiles() {
   int tick = static_cast<int>(GetTickCount());
-  int result = 0;
+  bool result = false;
   wchar_t temp[MAX_PATH] = L"";
   DWORD len = GetTempPathW(MAX_PATH, temp);
   wchar_t folder[MAX_PATH];

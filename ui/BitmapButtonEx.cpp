@@ -59,8 +59,7 @@ struct CBitmapButtonMap {
 };
 
 CBitmapButtonEx::~CBitmapButtonEx() {
-  if (m_images && !(m_skinStyle & BBX_SHARED_IMAGES)) ImageList_Destroy(m_images);
-  if (m_tooltipText) HeapFree(GetProcessHeap(), 0, m_tooltipText);
+  if (m_skinStyle & BBX_SHARED_IMAGES) m_images.Release();
 }
 
 bool CBitmapButtonEx::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam,
@@ -95,13 +94,18 @@ void CBitmapButtonEx::RegisterTool() {
   ti.hwnd = GetParent(m_hWnd);
   ti.uId = reinterpret_cast<UINT_PTR>(m_hWnd);
   ti.hinst = g_appModule.GetModuleInstance();
-  ti.lpszText = m_tooltipText;
+  ti.lpszText = TooltipText();
   SendMessageW(m_tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
 }
 
-HIMAGELIST CBitmapButtonEx::SetImageStrip(HIMAGELIST images) {
-  HIMAGELIST prev = m_images;
-  m_images = images;
+CImageList CBitmapButtonEx::SetImageStrip(CImageList images) {
+  CImageList prev;
+  if (images.Get() == m_images.Get()) {
+    images.Release();  // held already: one owner is enough
+  } else {
+    prev.Reset(m_images.Release());
+    m_images.Reset(images.Release());
+  }
   if ((m_skinStyle & BBX_AUTOSIZE) && m_hWnd) FitToImage();
   return prev;
 }
@@ -114,16 +118,15 @@ void CBitmapButtonEx::SetStateImages(int normal, int pressed, int hot, int disab
 }
 
 bool CBitmapButtonEx::SetTooltip(const wchar_t* text) {
-  if (m_tooltipText) HeapFree(GetProcessHeap(), 0, m_tooltipText);
-  m_tooltipText = nullptr;
+  m_tooltipText.Reset();
   if (!text) {
     if (m_tooltip) SendMessageW(m_tooltip, TTM_ACTIVATE, FALSE, 0);
     return true;
   }
   size_t len = lstrlenW(text);
-  m_tooltipText = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, (len + 1) * sizeof(wchar_t)));
+  m_tooltipText.Reset(HeapAlloc(GetProcessHeap(), 0, (len + 1) * sizeof(wchar_t)));
   if (!m_tooltipText) return false;
-  CopyMemory(m_tooltipText, text, (len + 1) * sizeof(wchar_t));
+  CopyMemory(TooltipText(), text, (len + 1) * sizeof(wchar_t));
   if (m_tooltip) {
     SendMessageW(m_tooltip, TTM_ACTIVATE, TRUE, 0);
     RegisterTool();
@@ -133,7 +136,7 @@ bool CBitmapButtonEx::SetTooltip(const wchar_t* text) {
 
 void CBitmapButtonEx::FitToImage() {
   int cx = 0, cy = 0;
-  if (!m_images || !ImageList_GetIconSize(m_images, &cx, &cy)) return;
+  if (!m_images || !ImageList_GetIconSize(m_images.Get(), &cx, &cy)) return;
   RECT r = {0, 0, cx, cy};
   DWORD style = GetWindowLongW(m_hWnd, GWL_STYLE);
   bool menu = !(style & WS_CHILD) && GetMenu(m_hWnd);
@@ -180,7 +183,7 @@ void CBitmapButtonEx::PaintButton(HDC dc) {
   int offset = (m_isPressed && edges3d && m_imageIndex[IMG_PRESSED] == -1) ? 1 : 0;
 
   DrawParentBackground(dc);
-  ImageList_Draw(m_images, index, dc, offset, offset, ILD_NORMAL);
+  ImageList_Draw(m_images.Get(), index, dc, offset, offset, ILD_NORMAL);
 
   if (edges3d) {
     bool thin = (m_skinStyle & BBX_3D_THIN) != 0;

@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "Handles.h"
 #include "Window.h"
 
 namespace tov {
@@ -20,7 +21,7 @@ class CBitmapButtonEx : public CWindowImplBase {
     BBX_3D_THIN = 0x02,        // thin 3-D edges (before BBX_3D_THICK)
     BBX_3D_THICK = 0x04,       // thick 3-D edges
     BBX_AUTOSIZE = 0x08,       // fit the client area to one image
-    BBX_SHARED_IMAGES = 0x10,  // do not destroy the image list
+    BBX_SHARED_IMAGES = 0x10,  // leave the image list undestroyed at the end
     BBX_AUTOREPEAT = 0x20,     // repeat the click while the left button is held
   };
   // Image slots (SetStateImages).
@@ -36,9 +37,10 @@ class CBitmapButtonEx : public CWindowImplBase {
   bool AttachToControl(HWND hWnd);
 
   void SetSkinStyle(DWORD style) { m_skinStyle = style; }
-  // Stores the list and returns the previous one (which the caller then
-  // owns). Fits the window to one image with BBX_AUTOSIZE.
-  HIMAGELIST SetImageStrip(HIMAGELIST images);
+  // Takes the list and hands back the previous one (empty when there was
+  // none, or when `images` is the list held already, which stays held).
+  // Fits the window to one image with BBX_AUTOSIZE.
+  CImageList SetImageStrip(CImageList images);
   // Image indices per slot; -1 for none (the normal image is shown).
   void SetStateImages(int normal, int pressed, int hot, int disabled);
   // Copies the text (null: no tooltip). False when the copy cannot be had.
@@ -77,10 +79,11 @@ class CBitmapButtonEx : public CWindowImplBase {
   LRESULT OnTimer(UINT_PTR id);
 
   DWORD m_skinStyle = BBX_AUTOSIZE;
-  HIMAGELIST m_images = nullptr;
+  CImageList m_images;
   int m_imageIndex[IMG_COUNT] = {-1, -1, -1, -1};
   HWND m_tooltip = nullptr;
-  wchar_t* m_tooltipText = nullptr;
+  CHeapMemory m_tooltipText;  // the text, NUL-terminated; empty: no tooltip
+  wchar_t* TooltipText() const { return static_cast<wchar_t*>(m_tooltipText.Get()); }
   unsigned m_isHot : 1;      // the cursor is over the button (hover mode)
   unsigned m_hasFocus : 1;   // the button has the keyboard focus
   unsigned m_isPressed : 1;  // the button is shown pressed

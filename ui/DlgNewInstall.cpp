@@ -21,11 +21,11 @@ void Place(HWND button, const RECT& place, UINT dpi) {
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// Gives the button its images for the current scale; the list it had
-// before (another scale's) is ours to destroy.
+// Gives the button its images for the current scale (the skin hands the
+// button the list to own); the list it had before, another scale's, is
+// destroyed as the returned owner goes.
 void GiveImages(CBitmapButtonEx& button, HIMAGELIST images) {
-  HIMAGELIST old = button.SetImageStrip(images);
-  if (old && old != images) ImageList_Destroy(old);
+  button.SetImageStrip(CImageList(images));
 }
 }  // namespace
 

@@ -37,16 +37,17 @@ class CSkinResources {
   HBITMAP GetBackground();
 
   // Four-image lists (122 x 37 and 26 x 22 at 96 DPI). Made on the first
-  // call and then handed out again; the button they are given to destroys
-  // them.
+  // call at a DPI and then handed out again. The skin never owns them: the
+  // caller puts the list into a CImageList (the button's SetImageStrip),
+  // which destroys it.
   HIMAGELIST GetInstallButtonImages();
   HIMAGELIST GetCloseButtonImages();
 
   HFONT m_hDialogFont = nullptr;
   HFONT m_hButtonFont = nullptr;
   HBITMAP m_hBackground = nullptr;
-  HIMAGELIST m_hInstallImages = nullptr;
-  HIMAGELIST m_hCloseImages = nullptr;
+  HIMAGELIST m_hInstallImages = nullptr;  // handed out at this DPI, not owned
+  HIMAGELIST m_hCloseImages = nullptr;    // handed out at this DPI, not owned
 
  private:
   CSkinResources() = default;

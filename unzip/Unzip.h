@@ -2,9 +2,9 @@
 // The ZIP reader's extract-all entry point, as the install engine uses it.
 
 // Unpacks every entry of the archive at zipPath under targetFolder (created
-// if missing). Returns 1 when the archive was opened and the target folder is
-// in place, whatever happened to single entries; 0 otherwise.
-int UnzipToFolder(const wchar_t* zipPath, const wchar_t* targetFolder);
+// if missing). True when the archive was opened and the target folder is in
+// place, whatever happened to single entries.
+bool UnzipToFolder(const wchar_t* zipPath, const wchar_t* targetFolder);
 
 // What became of one entry (or, with index -1, of opening the archive).
 struct UnzipEntryResult {
@@ -17,14 +17,14 @@ struct UnzipEntryResult {
 typedef void (*UnzipReportFn)(void* context, const UnzipEntryResult& result);
 
 // UnzipToFolder that also reports every entry's outcome (report may be null).
-int UnzipToFolderEx(const wchar_t* zipPath, const wchar_t* targetFolder, UnzipReportFn report,
+bool UnzipToFolderEx(const wchar_t* zipPath, const wchar_t* targetFolder, UnzipReportFn report,
                     void* context);
 
 // Creates every prefix of path that ends at a separator ("\" searched before
-// "/"), shortest first. Nonzero when path is a root, or when the last folder
-// it tried now exists; 0 otherwise.
-int EnsureFolderPath(const wchar_t* path);
-// Nonzero when the folder was made or already exists.
-int CreateDirectoryIfMissing(const wchar_t* path);
+// "/"), shortest first. True when path is a root, or when the last folder it
+// tried now exists.
+bool EnsureFolderPath(const wchar_t* path);
+// True when the folder was made or already exists.
+bool CreateDirectoryIfMissing(const wchar_t* path);
 // Makes relative and its parents below base (which ends in a separator).
 void CreateNestedFolders(const wchar_t* base, const wchar_t* relative);

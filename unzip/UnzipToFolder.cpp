@@ -18,15 +18,15 @@ void Report(UnzipReportFn report, void* context, int index, const wchar_t* name,
 
 }  // namespace
 
-int CreateDirectoryIfMissing(const wchar_t* path) {
-  return zipos::CreateDir(path) != zipos::kDirFailed ? 1 : 0;
+bool CreateDirectoryIfMissing(const wchar_t* path) {
+  return zipos::CreateDir(path) != zipos::kDirFailed;
 }
 
-int EnsureFolderPath(const wchar_t* path) {
-  if (zipos::IsRoot(path)) return 1;
+bool EnsureFolderPath(const wchar_t* path) {
+  if (zipos::IsRoot(path)) return true;
   size_t len = wcslen(path);
-  if (len > MAX_PATH) return 0;
-  int result = 0;
+  if (len > MAX_PATH) return false;
+  bool result = false;
   wchar_t prefix[MAX_PATH + 1];
   for (const wchar_t* p = path; *p;) {
     const wchar_t* q = wcschr(p, L'\\');
@@ -43,14 +43,14 @@ int EnsureFolderPath(const wchar_t* path) {
   return result;
 }
 
-int UnzipToFolderEx(const wchar_t* zipPath, const wchar_t* targetFolder, UnzipReportFn report,
+bool UnzipToFolderEx(const wchar_t* zipPath, const wchar_t* targetFolder, UnzipReportFn report,
                     void* context) {
-  if (!zipPath || !zipPath[0] || !targetFolder || !targetFolder[0]) return 0;
+  if (!zipPath || !zipPath[0] || !targetFolder || !targetFolder[0]) return false;
   int status = 0;
   ZipReaderHandle* reader = ZipReaderOpen(zipPath, &status);
   if (!reader) {
     Report(report, context, -1, nullptr, false, status, 0);
-    return 0;
+    return false;
   }
   // The folder with a trailing "\"; one that does not fit is not cut short.
   wchar_t folder[MAX_PATH];
@@ -59,7 +59,7 @@ int UnzipToFolderEx(const wchar_t* zipPath, const wchar_t* targetFolder, UnzipRe
   if (!ZipJoinPath(folder, MAX_PATH, targetFolder, needSep ? L"\\" : L"") ||
       !EnsureFolderPath(folder)) {
     ZipReaderClose(reader);
-    return 0;
+    return false;
   }
 
   ZipEntryInfoW entry;
@@ -69,7 +69,7 @@ int UnzipToFolderEx(const wchar_t* zipPath, const wchar_t* targetFolder, UnzipRe
   for (int i = 0; i < count; ++i) {
     int st = ZipReaderGetEntry(reader, i, &entry);
     if (st != ZIPST_OK) {
-      Report(report, context, i, nullptr, false, st, reader->reader->lastDetail);
+      Report(report, context, i, nullptr, false, st, ZipReaderLastDetail(reader));
       continue;
     }
     bool isFolder = (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -86,13 +86,13 @@ int UnzipToFolderEx(const wchar_t* zipPath, const wchar_t* targetFolder, UnzipRe
       Report(report, context, i, entry.name, true, st, 0);
     } else {
       st = ZipReaderExtract(reader, i, path);
-      Report(report, context, i, entry.name, false, st, reader->reader->lastDetail);
+      Report(report, context, i, entry.name, false, st, ZipReaderLastDetail(reader));
     }
   }
   ZipReaderClose(reader);
-  return 1;
+  return true;
 }
 
-int UnzipToFolder(const wchar_t* zipPath, const wchar_t* targetFolder) {
+bool UnzipToFolder(const wchar_t* zipPath, const wchar_t* targetFolder) {
   return UnzipToFolderEx(zipPath, targetFolder, nullptr, nullptr);
 }

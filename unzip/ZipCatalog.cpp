@@ -1,7 +1,5 @@
 #include "ZipCatalog.h"
 
-#include <stdlib.h>
-
 #include <new>
 
 namespace {
@@ -38,8 +36,7 @@ uint32_t CZipCatalog::FindEndRecord(CZipSource* source) {
   if (source->Seek(0, 2) != CZipSource::kSeekOk) return 0;
   uint32_t size = source->Tell();
   uint32_t maxBack = size < kEndSearchSpan ? size : kEndSearchSpan;
-  unsigned char* window = static_cast<unsigned char*>(malloc(kEndSearchStep + kSignatureSize));
-  if (!window) return 0;
+  unsigned char window[kEndSearchStep + kSignatureSize];
   uint32_t back = kSignatureSize;
   uint32_t found = 0;
   while (back < maxBack) {
@@ -57,7 +54,6 @@ uint32_t CZipCatalog::FindEndRecord(CZipSource* source) {
     }
     if (found != 0) break;
   }
-  free(window);
   return found;
 }
 
@@ -96,7 +92,7 @@ CZipCatalog* CZipCatalog::OpenArchive(CZipSource* source, int* status) {
   CZipCatalog* cat = new (std::nothrow) CZipCatalog;
   if (!cat) {
     source->Close();
-    *status = ZCAT_IO_ERROR;
+    *status = ZCAT_NO_MEMORY;
     return nullptr;
   }
   cat->source = source;

@@ -28,8 +28,8 @@ struct ZipEntryStream {
 class CZipCatalog {
  public:
   // Opens the archive held by source (the catalog owns it from here; on
-  // failure it has been closed). Null on failure with ZCAT_IO_ERROR or
-  // ZCAT_BAD_ARCHIVE in *status.
+  // failure it has been closed). Null on failure with ZCAT_IO_ERROR,
+  // ZCAT_BAD_ARCHIVE or ZCAT_NO_MEMORY in *status.
   static CZipCatalog* OpenArchive(CZipSource* source, int* status);
   // Closes the open entry, the source, and frees the catalog.
   static int CloseArchive(CZipCatalog* cat);
@@ -60,7 +60,10 @@ class CZipCatalog {
   // ZCAT_OK, or ZCAT_CRC_MISMATCH for a fully read entry whose CRC-32 differs.
   static int CloseEntry(CZipCatalog* cat);
 
-  // Searches the last 65,535 bytes for the end record; its position, or 0.
+  // Searches the last 65,535 bytes for the end record's signature: its
+  // position, or 0 for not found (also when a seek or read failed). A record
+  // at position 0, an archive of nothing but its end record, is thus not
+  // found either, and such an archive does not open.
   static uint32_t FindEndRecord(CZipSource* source);
 
   CZipSource* source = nullptr;

@@ -252,6 +252,11 @@ int ZipReaderGetEntry(ZipReaderHandle* handle, int index, ZipEntryInfoW* info) {
   return ZIPST_OK;
 }
 
+int ZipReaderLastDetail(const ZipReaderHandle* handle) {
+  if (!handle || handle->kind != kZipReaderKind) return 0;
+  return handle->reader->LastDetail();
+}
+
 int ZipReaderExtract(ZipReaderHandle* handle, int index, const wchar_t* targetPath) {
   if (!handle) return ZIPST_BAD_ARGUMENT;
   if (handle->kind != kZipReaderKind) return ZIPST_WRONG_HANDLE;

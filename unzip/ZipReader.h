@@ -17,7 +17,8 @@ class CZipReader {
   CZipReader& operator=(const CZipReader&) = delete;
 
   // Opens the archive at zipPath: ZIPST_OK, ZIPST_ALREADY_OPEN, the source's
-  // ZIPST_OPEN_FAILED / ZIPST_NO_MEMORY, or ZCAT_IO_ERROR / ZCAT_BAD_ARCHIVE.
+  // ZIPST_OPEN_FAILED / ZIPST_NO_MEMORY, or ZCAT_IO_ERROR / ZCAT_BAD_ARCHIVE /
+  // ZCAT_NO_MEMORY.
   int Open(const wchar_t* zipPath);
   // The same over a source made by the caller (taken over in every case).
   int OpenSource(CZipSource* source);
@@ -31,12 +32,15 @@ class CZipReader {
   ZipEntryInfo cachedInfo = {};
   int cachedIndex = -1;
   wchar_t baseFolder[MAX_PATH];  // current folder at Open, ending in "\"
-  // Why the last failure happened, for diagnostics: the catalog status or
-  // OS error code behind a ZIPST_* result (0 when none; ZCAT_END_OF_LIST
-  // when an unreadable central header earlier in the walk bars the way).
-  int lastDetail = 0;
+
+  // Why the last failure of GetEntry or Extract happened, for diagnostics:
+  // the catalog status or OS error code behind a ZIPST_* result (0 when
+  // none; ZCAT_END_OF_LIST when an unreadable central header earlier in the
+  // walk bars the way).
+  int LastDetail() const { return lastDetail; }
 
  private:
+  int lastDetail = 0;
   // Makes entry index current; false when the walk cannot get there.
   bool PositionOn(int index);
 };
@@ -52,6 +56,9 @@ ZipReaderHandle* ZipReaderOpen(const wchar_t* zipPath, int* status = nullptr);
 int ZipReaderGetEntry(ZipReaderHandle* handle, int index, ZipEntryInfoW* info);
 int ZipReaderExtract(ZipReaderHandle* handle, int index, const wchar_t* targetPath);
 int ZipReaderClose(ZipReaderHandle* handle);
+// The reader's LastDetail() after ZipReaderGetEntry or ZipReaderExtract; 0
+// for a null handle or one that is not a reader's.
+int ZipReaderLastDetail(const ZipReaderHandle* handle);
 
 // The stored 8-bit name in the ANSI code page into count UTF-16 units;
 // false when it does not fit.

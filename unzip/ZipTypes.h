@@ -29,18 +29,19 @@ struct SYSTEMTIME {
 // Catalog statuses: zero or negative.
 enum {
   ZCAT_OK = 0,
-  ZCAT_IO_ERROR = -1,        // end record not found, a seek or read failed or
-                             // came up short, or allocation failed while opening
+  ZCAT_IO_ERROR = -1,        // end record not found, or a seek or read failed
+                             // or came up short
   ZCAT_END_OF_LIST = -100,   // no further entry; nothing to read
   ZCAT_BAD_PARAM = -102,     // null catalog, no valid current entry, no open entry
   ZCAT_BAD_ARCHIVE = -103,   // a signature or consistency check failed
-  ZCAT_NO_MEMORY = -104,     // allocation (or inflater set-up) failed opening an entry
+  ZCAT_NO_MEMORY = -104,     // allocation (or inflater set-up) failed
   ZCAT_CRC_MISMATCH = -105,  // CRC-32 of a fully read entry differs from the directory
   ZCAT_DATA_ERROR = -106,    // entry data is corrupt: inflate error, or the data
                              // ends before the declared uncompressed size
 };
 
-// Reader statuses: zero or positive bit values; callers test for zero.
+// Reader statuses: zero or distinct positive values (not bits: one status at
+// a time); callers test for zero.
 enum {
   ZIPST_OK = 0,
   ZIPST_OPEN_FAILED = 0x200,       // opening the archive or creating a file failed

@@ -3,6 +3,7 @@
 // and its close call; an owner closes what it holds exactly once, when it is
 // destroyed or given something else.
 #include <windows.h>
+#include <commctrl.h>
 #include <unknwn.h>
 
 namespace tov {
@@ -70,11 +71,24 @@ struct LocalTraits {  // LocalAlloc'd blocks (what many Win32 calls hand out)
   static void Close(Type h) { ::LocalFree(h); }
 };
 
+struct HeapTraits {  // blocks of the process heap (HeapAlloc(GetProcessHeap(), ...))
+  using Type = void*;
+  static Type Empty() { return nullptr; }
+  static void Close(Type p) { ::HeapFree(::GetProcessHeap(), 0, p); }
+};
+struct ImageListTraits {
+  using Type = HIMAGELIST;
+  static Type Empty() { return nullptr; }
+  static void Close(Type h) { ::ImageList_Destroy(h); }
+};
+
 using CHandle = CUnique<HandleTraits>;
 using CFileHandle = CUnique<FileTraits>;
 using CFindHandle = CUnique<FindTraits>;
 using CGdiObject = CUnique<GdiTraits>;
 using CLocalMemory = CUnique<LocalTraits>;
+using CHeapMemory = CUnique<HeapTraits>;
+using CImageList = CUnique<ImageListTraits>;
 
 // COM interface pointer: releases once.
 template <class T>

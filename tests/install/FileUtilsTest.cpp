@@ -32,18 +32,18 @@ HANDLE StartDirect(const std::wstring& exe) {
 TEST(CreateDirectoryTree, CreatesTheMissingChainAndAcceptsExistingFolders) {
   ScratchDir dir;
   std::wstring deep = dir / L"a b\\c;d\\e";
-  EXPECT_EQ(1, tov::CreateDirectoryTree(deep.c_str()));
+  EXPECT_TRUE(tov::CreateDirectoryTree(deep.c_str()));
   EXPECT_TRUE(IsDir(deep));
-  EXPECT_EQ(1, tov::CreateDirectoryTree(deep.c_str()));     // already there
-  EXPECT_EQ(1, tov::CreateDirectoryTree(dir.Path().c_str()));
+  EXPECT_TRUE(tov::CreateDirectoryTree(deep.c_str()));     // already there
+  EXPECT_TRUE(tov::CreateDirectoryTree(dir.Path().c_str()));
 }
 
 TEST(CreateDirectoryTree, FailsWhereNothingCanBeMade) {
-  EXPECT_EQ(0, tov::CreateDirectoryTree(L"Q:\\"));       // a drive that does not exist
-  EXPECT_EQ(0, tov::CreateDirectoryTree(L"Q:\\x\\y"));
+  EXPECT_FALSE(tov::CreateDirectoryTree(L"Q:\\"));       // a drive that does not exist
+  EXPECT_FALSE(tov::CreateDirectoryTree(L"Q:\\x\\y"));
   ScratchDir dir;
   ASSERT_TRUE(WriteBytes(dir / L"file", "x"));            // a file where a folder should go
-  EXPECT_EQ(0, tov::CreateDirectoryTree((dir / L"file\\sub").c_str()));
+  EXPECT_FALSE(tov::CreateDirectoryTree((dir / L"file\\sub").c_str()));
 }
 
 TEST(IsDirectoryWritable, RejectsMissingFoldersAndFiles) {
@@ -85,7 +85,7 @@ TEST(IsDirectoryWritable, RefusesAnUnwritableFolder) {
 TEST(DeleteDirectoryTree, RemovesReadOnlyHiddenAndNestedEntries) {
   ScratchDir dir;
   std::wstring root = dir / L"tree";
-  ASSERT_EQ(1, tov::CreateDirectoryTree((root + L"\\sub\\deeper").c_str()));
+  ASSERT_TRUE(tov::CreateDirectoryTree((root + L"\\sub\\deeper").c_str()));
   ASSERT_TRUE(WriteBytes(root + L"\\ro.txt", "r"));
   ASSERT_TRUE(WriteBytes(root + L"\\sub\\hidden.txt", "h"));
   ASSERT_TRUE(WriteBytes(root + L"\\sub\\deeper\\sys.txt", "s"));
@@ -94,14 +94,14 @@ TEST(DeleteDirectoryTree, RemovesReadOnlyHiddenAndNestedEntries) {
   SetFileAttributesW((root + L"\\sub\\deeper\\sys.txt").c_str(),
                      FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY);
   SetFileAttributesW((root + L"\\sub").c_str(), FILE_ATTRIBUTE_READONLY);
-  EXPECT_EQ(1, tov::DeleteDirectoryTree(root.c_str()));
+  EXPECT_TRUE(tov::DeleteDirectoryTree(root.c_str()));
   EXPECT_FALSE(Exists(root));
   EXPECT_TRUE(IsDir(dir.Path()));
 }
 
 TEST(DeleteDirectoryTree, MissingFolderIsLeftAndReported) {
   ScratchDir dir;
-  EXPECT_EQ(0, tov::DeleteDirectoryTree((dir / L"missing").c_str()));
+  EXPECT_FALSE(tov::DeleteDirectoryTree((dir / L"missing").c_str()));
 }
 
 TEST(DeleteDirectoryTree, RefusesAnEmptyPath) {
@@ -111,7 +111,7 @@ TEST(DeleteDirectoryTree, RefusesAnEmptyPath) {
   wchar_t cwd[MAX_PATH];
   GetCurrentDirectoryW(MAX_PATH, cwd);
   SetCurrentDirectoryW(dir.Path().c_str());
-  EXPECT_EQ(0, tov::DeleteDirectoryTree(L""));
+  EXPECT_FALSE(tov::DeleteDirectoryTree(L""));
   SetCurrentDirectoryW(cwd);
   EXPECT_TRUE(Exists(dir / L"keep.txt"));
 }
@@ -140,7 +140,7 @@ TEST(DeleteDirectoryTree, RemovesLinksButNotWhatTheyPointTo) {
     ASSERT_NE(attr, INVALID_FILE_ATTRIBUTES);
     ASSERT_TRUE(attr & FILE_ATTRIBUTE_REPARSE_POINT);
 
-    int removed = tov::DeleteDirectoryTree(c.folder.c_str());
+    bool removed = tov::DeleteDirectoryTree(c.folder.c_str());
     EXPECT_EQ("p", ReadBytes(outside + L"\\precious.txt"));
     attr = GetFileAttributesW(c.link.c_str());
     if (removed) {
@@ -166,12 +166,12 @@ TEST(KillProcessesByPath, EndsTheProgramInAFolderWithSpecialCharacters) {
   ASSERT_TRUE(WaitForFile(exe + L".ran", 10000));
   ASSERT_TRUE(WaitForFile(other + L".ran", 10000));
 
-  EXPECT_EQ(WAIT_OBJECT_0, tov::KillProcessesByPath(exe.c_str(), 5000));
+  EXPECT_EQ(tov::KillResult::Ended, tov::KillProcessesByPath(exe.c_str(), 5000));
   EXPECT_FALSE(ProcessRunning(target));
   EXPECT_TRUE(ProcessRunning(bystander));
 
   // A prefix matches every program whose path begins with it.
-  EXPECT_EQ(WAIT_OBJECT_0, tov::KillProcessesByPath((dir / L"Tov ;[1] x-").c_str(), 5000));
+  EXPECT_EQ(tov::KillResult::Ended, tov::KillProcessesByPath((dir / L"Tov ;[1] x-").c_str(), 5000));
   EXPECT_FALSE(ProcessRunning(bystander));
   CloseHandle(target);
   CloseHandle(bystander);
@@ -188,12 +188,12 @@ TEST(KillProcessesByPath, EndsAProgramWithThePathOfTheLongestLength) {
   HANDLE target = StartDirect(exe);
   ASSERT_TRUE(target);
   // Until the new process's modules can be read, nothing matches yet.
-  DWORD rc = static_cast<DWORD>(-1);
-  for (int i = 0; i < 100 && rc == static_cast<DWORD>(-1) && ProcessRunning(target); ++i) {
+  tov::KillResult rc = tov::KillResult::NothingEnded;
+  for (int i = 0; i < 100 && rc == tov::KillResult::NothingEnded && ProcessRunning(target); ++i) {
     rc = tov::KillProcessesByPath(exe.c_str(), 5000);
-    if (rc == static_cast<DWORD>(-1)) Sleep(100);
+    if (rc == tov::KillResult::NothingEnded) Sleep(100);
   }
-  EXPECT_EQ(WAIT_OBJECT_0, rc);
+  EXPECT_EQ(tov::KillResult::Ended, rc);
   EXPECT_FALSE(ProcessRunning(target));
   TerminateProcess(target, 0);
   CloseHandle(target);
@@ -202,16 +202,16 @@ TEST(KillProcessesByPath, EndsAProgramWithThePathOfTheLongestLength) {
 TEST(KillProcessesByPath, NeverEndsTheCaller) {
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
-  EXPECT_EQ(static_cast<DWORD>(-1), tov::KillProcessesByPath(self, 5000));
-  EXPECT_EQ(static_cast<DWORD>(-1), tov::KillProcessesByPath(ModuleDir().c_str(), 5000));
+  EXPECT_EQ(tov::KillResult::NothingEnded, tov::KillProcessesByPath(self, 5000));
+  EXPECT_EQ(tov::KillResult::NothingEnded, tov::KillProcessesByPath(ModuleDir().c_str(), 5000));
 }
 
 TEST(KillProcessesByPath, ReturnsAtOnceWhenNothingRuns) {
   ScratchDir dir;
   DWORD start = GetTickCount();
-  EXPECT_EQ(static_cast<DWORD>(-1), tov::KillProcessesByPath((dir / L"none.exe").c_str(), 5000));
+  EXPECT_EQ(tov::KillResult::NothingEnded, tov::KillProcessesByPath((dir / L"none.exe").c_str(), 5000));
   EXPECT_LT(GetTickCount() - start, 4000u);  // did not wait out the time-out
-  EXPECT_EQ(static_cast<DWORD>(-1), tov::KillProcessesByPath(nullptr, 5000));
+  EXPECT_EQ(tov::KillResult::NothingEnded, tov::KillProcessesByPath(nullptr, 5000));
 }
 
 TEST(RunProgram, QuotesAPathWithBlanks) {
@@ -221,10 +221,10 @@ TEST(RunProgram, QuotesAPathWithBlanks) {
   std::wstring real = dir / L"a b\\probe.exe";
   ASSERT_TRUE(PlaceProbe(planted));
   ASSERT_TRUE(PlaceProbe(real));
-  EXPECT_EQ(1, tov::RunProgram(real.c_str(), SW_HIDE, 0));
+  EXPECT_TRUE(tov::RunProgram(real.c_str(), SW_HIDE, 0));
   EXPECT_TRUE(WaitForFile(real + L".ran", 10000));
   EXPECT_FALSE(Exists(planted + L".ran"));
-  EXPECT_EQ(WAIT_OBJECT_0, tov::KillProcessesByPath(real.c_str(), 5000));
+  EXPECT_EQ(tov::KillResult::Ended, tov::KillProcessesByPath(real.c_str(), 5000));
 }
 
 TEST(RunProgram, WaitsOnlyWhenAskedAndReportsFailure) {
@@ -233,11 +233,11 @@ TEST(RunProgram, WaitsOnlyWhenAskedAndReportsFailure) {
   std::wstring slow = dir / L"slow.exe";
   ASSERT_TRUE(PlaceProbe(quick));
   ASSERT_TRUE(PlaceProbe(slow));
-  EXPECT_EQ(1, tov::RunProgram(quick.c_str(), SW_HIDE, 10000));  // ended in time
+  EXPECT_TRUE(tov::RunProgram(quick.c_str(), SW_HIDE, 10000));  // ended in time
   EXPECT_TRUE(Exists(quick + L".ran"));
-  EXPECT_EQ(0, tov::RunProgram(slow.c_str(), SW_HIDE, 300));     // still running
-  EXPECT_EQ(WAIT_OBJECT_0, tov::KillProcessesByPath(slow.c_str(), 5000));
-  EXPECT_EQ(0, tov::RunProgram((dir / L"missing.exe").c_str(), SW_HIDE, 0));
+  EXPECT_FALSE(tov::RunProgram(slow.c_str(), SW_HIDE, 300));     // still running
+  EXPECT_EQ(tov::KillResult::Ended, tov::KillProcessesByPath(slow.c_str(), 5000));
+  EXPECT_FALSE(tov::RunProgram((dir / L"missing.exe").c_str(), SW_HIDE, 0));
 }
 
 TEST(WriteResourceToFile, WritesTheResourceByteForByte) {

@@ -65,7 +65,7 @@ TEST_F(InstallProgressTest, DefaultFoldersWithoutAnInstalledCopy) {
 TEST_F(InstallProgressTest, InstalledCopyFromAppPaths) {
   ScratchDir dir(L"app paths");
   std::wstring installed = dir / L"Apps\\Tovelin";
-  ASSERT_EQ(1, tov::CreateDirectoryTree(installed.c_str()));
+  ASSERT_TRUE(tov::CreateDirectoryTree(installed.c_str()));
   ASSERT_TRUE(WriteBytes(installed + L"\\tovelin.exe", "MZ"));
   std::wstring fallback = SpecialFolder(CSIDL_APPDATA) + L"\\Tovelin";
 
@@ -77,7 +77,7 @@ TEST_F(InstallProgressTest, InstalledCopyFromAppPaths) {
   std::wstring longDir = dir / std::wstring(200, L'l');
   std::wstring longest = longDir + L"\\" + std::wstring(MAX_PATH - 2 - longDir.size(), L'x');
   ASSERT_EQ(longest.size(), MAX_PATH - 1u);
-  ASSERT_EQ(1, tov::CreateDirectoryTree(longDir.c_str()));
+  ASSERT_TRUE(tov::CreateDirectoryTree(longDir.c_str()));
   ASSERT_TRUE(WriteBytes(longest, "MZ"));
 
   struct Case {
@@ -144,7 +144,7 @@ TEST_F(InstallProgressTest, FailedLookupLeavesItsPathsEmpty) {
 TEST_F(InstallProgressTest, RemoveTempFilesOnlyAfterStaging) {
   ScratchDir dir;
   std::wstring temp = dir / L"12345";
-  ASSERT_EQ(1, tov::CreateDirectoryTree((temp + L"\\tovbox").c_str()));
+  ASSERT_TRUE(tov::CreateDirectoryTree((temp + L"\\tovbox").c_str()));
   ASSERT_TRUE(WriteBytes(temp + L"\\tovbox\\tovelin.exe", "MZ"));
   SetFileAttributesW((temp + L"\\tovbox\\tovelin.exe").c_str(), FILE_ATTRIBUTE_READONLY);
 

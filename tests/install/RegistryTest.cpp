@@ -14,6 +14,34 @@ namespace {
 
 constexpr const wchar_t* kFolder = L"C:\\Program Files\\Tov Reg Test";
 
+// The values other programs and our own tests rely on, written out: the
+// tests below take keys and messages from Product.h, so a wrong constant
+// there must fail here.
+TEST(ProductContract, KeysAndMessagesHaveTheirAgreedValues) {
+  struct Key {
+    const wchar_t* constant;
+    const wchar_t* literal;
+  };
+  const Key keys[] = {
+      {tov::kAppPathKey, L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\tovelin.exe"},
+      {tov::kUninstallKey,
+       L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+       L"{6F3A9D2E-51B7-4C08-9E1D-A2C47B5F0D93}"},
+  };
+  for (const Key& k : keys) EXPECT_STREQ(k.literal, k.constant);
+  struct Message {
+    UINT constant;
+    UINT literal;
+  };
+  const Message messages[] = {
+      {tov::WM_PREPARE_FILES, 0x1401},
+      {tov::WM_START_INSTALL, 0x1402},
+      {tov::WM_INSTALL_FINISHED, 0x3402},
+      {tov::WM_INSTALL_FAILED, 0x3403},
+  };
+  for (const Message& m : messages) EXPECT_EQ(m.literal, m.constant);
+}
+
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -58,7 +58,7 @@ TEST(Staging, StagesIntoAFreshTickFolderAndRemovesIt) {
   RemoveTree(decoy);
 
   DWORD before = GetTickCount();
-  EXPECT_NE(ctx.PrepareFiles(), 0);
+  EXPECT_TRUE(ctx.PrepareFiles());
   DWORD after = GetTickCount();
   EXPECT_EQ(ctx.m_bPrepared, 1);
 
@@ -154,7 +154,7 @@ TEST(Staging, NoTemporaryFolderStagesNothingAndRemovesNothing) {
 
   auto& ctx = CInstallProgress::GetInstance();
   ctx.m_strTempDir[0] = ctx.m_strUnpackDir[0] = L'\0';
-  EXPECT_EQ(ctx.PrepareFiles(), 0);
+  EXPECT_FALSE(ctx.PrepareFiles());
   EXPECT_EQ(ctx.m_bPrepared, 1);
   EXPECT_STREQ(ctx.m_strTempDir, L"");
   EXPECT_STREQ(ctx.m_strUnpackDir, L"");

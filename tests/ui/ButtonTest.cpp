@@ -81,7 +81,7 @@ class HoverButton : public ::testing::Test {
                              GetModuleHandleW(nullptr), nullptr);
     ASSERT_TRUE(button.AttachToControl(h));
     button.SetSkinStyle(CBitmapButtonEx::BBX_HOVER);
-    button.SetImageStrip(MakeImages());
+    button.SetImageStrip(CImageList(MakeImages()));
     button.SetStateImages(0, 2, 1, 0);
   }
   void TearDown() override { DestroyWindow(parent.m_hWnd); }

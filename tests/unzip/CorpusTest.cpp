@@ -75,13 +75,13 @@ TEST(ZipCorpus, EveryArchiveGivesItsExpectedOutcome) {
     bool opens = fs::exists(expectedFile);
     ScratchDir scratch;
     fs::path target = scratch.Path() / "out";
-    int result = UnzipToFolder(fs::path(archive).make_preferred().wstring().c_str(),
+    bool result = UnzipToFolder(fs::path(archive).make_preferred().wstring().c_str(),
                                fs::path(target).make_preferred().wstring().c_str());
     bool ok = true;
     if (!opens) {
-      ok &= result == 0;
+      ok &= !result;
       ok &= !fs::exists(target);
-      EXPECT_EQ(0, result);
+      EXPECT_FALSE(result);
       EXPECT_FALSE(fs::exists(target)) << "target created for an archive that does not open";
     } else {
       std::set<std::string> wantFiles, wantDirs, gotFiles, gotDirs;
@@ -116,10 +116,10 @@ TEST(ZipCorpus, EveryArchiveGivesItsExpectedOutcome) {
           }
         }
       }
-      EXPECT_EQ(1, result);
+      EXPECT_TRUE(result);
       EXPECT_EQ(wantFiles, gotFiles);
       EXPECT_EQ(wantDirs, gotDirs);
-      ok &= result == 1 && wantFiles == gotFiles && wantDirs == gotDirs;
+      ok &= result && wantFiles == gotFiles && wantDirs == gotDirs;
     }
     // Nothing lands beside the target, whatever the archive says.
     std::set<std::string> around;

@@ -73,23 +73,23 @@ TEST(UnzipToFolder, UnpacksFilesAndFoldersInWalkOrder) {
 TEST(UnzipToFolder, ArgumentsAndArchivesThatDoNotOpenCreateNothing) {
   ScratchDir d;
   std::wstring out = d.W("out");
-  EXPECT_EQ(0, UnzipToFolder(nullptr, out.c_str()));
-  EXPECT_EQ(0, UnzipToFolder(L"", out.c_str()));
+  EXPECT_FALSE(UnzipToFolder(nullptr, out.c_str()));
+  EXPECT_FALSE(UnzipToFolder(L"", out.c_str()));
   WriteBytes(d.Path() / "a.zip", [] { Archive x; x.entries = {File("x", "y")}; return x.Build(); }());
-  EXPECT_EQ(0, UnzipToFolder(d.W("a.zip").c_str(), nullptr));
-  EXPECT_EQ(0, UnzipToFolder(d.W("a.zip").c_str(), L""));
-  EXPECT_EQ(0, UnzipToFolder(d.W("missing.zip").c_str(), out.c_str()));
+  EXPECT_FALSE(UnzipToFolder(d.W("a.zip").c_str(), nullptr));
+  EXPECT_FALSE(UnzipToFolder(d.W("a.zip").c_str(), L""));
+  EXPECT_FALSE(UnzipToFolder(d.W("missing.zip").c_str(), out.c_str()));
   WriteBytes(d.Path() / "text.zip", Bytes(5000, 'x'));
-  EXPECT_EQ(0, UnzipToFolder(d.W("text.zip").c_str(), out.c_str()));
+  EXPECT_FALSE(UnzipToFolder(d.W("text.zip").c_str(), out.c_str()));
   // Nothing but an end record: a signature at offset 0 counts as not found.
   WriteBytes(d.Path() / "empty.zip", Archive{}.Build());
-  EXPECT_EQ(0, UnzipToFolder(d.W("empty.zip").c_str(), out.c_str()));
+  EXPECT_FALSE(UnzipToFolder(d.W("empty.zip").c_str(), out.c_str()));
   EXPECT_FALSE(fs::exists(d.Path() / "out"));
   // With a stub before it the same empty archive opens and makes the folder.
   Archive stub;
   stub.prefix = Bytes(10, 'S');
   WriteBytes(d.Path() / "stub.zip", stub.Build());
-  EXPECT_EQ(1, UnzipToFolder(d.W("stub.zip").c_str(), out.c_str()));
+  EXPECT_TRUE(UnzipToFolder(d.W("stub.zip").c_str(), out.c_str()));
   EXPECT_TRUE(fs::is_directory(d.Path() / "out"));
   EXPECT_TRUE(Tree(d.Path() / "out").empty());
 }
@@ -124,7 +124,7 @@ TEST(UnzipToFolder, RefusesNamesThatLeaveTheTarget) {
       fs::create_directories(outer.Path() / "in");
       WriteBytes(outer.Path() / "a.zip", a.Build());
       Outcomes o;
-      ASSERT_EQ(1, UnzipToFolderEx(outer.W("a.zip").c_str(), outer.W("in/out").c_str(),
+      ASSERT_TRUE(UnzipToFolderEx(outer.W("a.zip").c_str(), outer.W("in/out").c_str(),
                                    &Outcomes::Collect, &o));
       EXPECT_EQ((std::set<std::string>{"a.zip", "in/", "in/out/", "in/out/after.txt",
                                        "in/out/before.txt"}),
@@ -215,7 +215,7 @@ TEST(UnzipToFolder, CorruptDataFailsTheEntryAndLeavesNoFile) {
   joined[end + 19] = off >> 24;
   WriteBytes(d.Path() / "a.zip", joined);
   Outcomes o;
-  EXPECT_EQ(1, UnzipToFolderEx(d.W("a.zip").c_str(), d.W("out").c_str(), &Outcomes::Collect, &o));
+  EXPECT_TRUE(UnzipToFolderEx(d.W("a.zip").c_str(), d.W("out").c_str(), &Outcomes::Collect, &o));
   EXPECT_EQ(ZIPST_EXTRACT_FAILED, o.byName[L"f"]);
   EXPECT_TRUE(Tree(d.Path() / "out").empty());
 }
@@ -250,7 +250,7 @@ TEST(UnzipToFolder, NamesAndPathsThatDoNotFitAreRefused) {
   a.entries = {File(fits, "fits"), File(over, "over"), File(huge, "huge"), File("small", "s")};
   WriteBytes(d.Path() / "a.zip", a.Build());
   Outcomes o;
-  ASSERT_EQ(1, UnzipToFolderEx(d.W("a.zip").c_str(), target.c_str(), &Outcomes::Collect, &o));
+  ASSERT_TRUE(UnzipToFolderEx(d.W("a.zip").c_str(), target.c_str(), &Outcomes::Collect, &o));
   std::set<std::string> want = {"small"};
   if (room <= 258) want.insert(fits);
   EXPECT_EQ(want, Tree(d.Path() / "out"));
@@ -258,5 +258,5 @@ TEST(UnzipToFolder, NamesAndPathsThatDoNotFitAreRefused) {
   EXPECT_EQ((std::vector<int>{2}), o.unnamed);
   // A target folder too long to take its separator is refused outright.
   std::wstring longTarget = target + L"\\" + std::wstring(258 - target.size(), L't');
-  EXPECT_EQ(0, UnzipToFolder(d.W("a.zip").c_str(), longTarget.c_str()));
+  EXPECT_FALSE(UnzipToFolder(d.W("a.zip").c_str(), longTarget.c_str()));
 }

@@ -35,7 +35,7 @@ TEST(UnzipToFolderWin, PayloadFilesAreReadOnlyWithTheirDosTime) {
   un.external = 0x80;
   a.entries = {exe, un};
   WriteBytes(d.Path() / "tovbox.zip", a.Build());
-  ASSERT_EQ(1, UnzipToFolder(d.W("tovbox.zip").c_str(), d.W("tovbox").c_str()));
+  ASSERT_TRUE(UnzipToFolder(d.W("tovbox.zip").c_str(), d.W("tovbox").c_str()));
   DWORD exeAttr = GetFileAttributesW(d.W("tovbox/tovelin.exe").c_str());
   DWORD unAttr = GetFileAttributesW(d.W("tovbox/UnInst.exe").c_str());
   EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE),
@@ -61,7 +61,7 @@ TEST(UnzipToFolderWin, UtWriteTimeIsFoundBehindAStub) {
   a.entries = {e};
   a.prefix.assign(4096, 'M');
   WriteBytes(d.Path() / "sfx.exe", a.Build());
-  ASSERT_EQ(1, UnzipToFolder(d.W("sfx.exe").c_str(), d.W("out").c_str()));
+  ASSERT_TRUE(UnzipToFolder(d.W("sfx.exe").c_str(), d.W("out").c_str()));
   SYSTEMTIME st = WriteTimeOf(d.W("out/t.txt"));
   EXPECT_EQ(2020, st.wYear);
   EXPECT_EQ(9, st.wMonth);
@@ -77,7 +77,7 @@ TEST(UnzipToFolderWin, TargetFolderForms) {
     ScratchDir d;
     WriteBytes(d.Path() / "a.zip", a.Build());
     std::wstring target = d.W("new") + suffix;
-    EXPECT_EQ(1, UnzipToFolder(d.W("a.zip").c_str(), target.c_str()));
+    EXPECT_TRUE(UnzipToFolder(d.W("a.zip").c_str(), target.c_str()));
     EXPECT_EQ("f", ReadText(d.Path() / "new" / "f.txt"));
   }
 }
@@ -95,7 +95,7 @@ TEST(UnzipToFolderWin, FileInUseFailsAloneAndKeepsItsContent) {
                          nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, h);
   std::map<std::wstring, int> st;
-  EXPECT_EQ(1, UnzipToFolderEx(d.W("a.zip").c_str(), d.W("out").c_str(),
+  EXPECT_TRUE(UnzipToFolderEx(d.W("a.zip").c_str(), d.W("out").c_str(),
                                [](void* c, const UnzipEntryResult& r) {
                                  (*static_cast<std::map<std::wstring, int>*>(c))[r.name] = r.status;
                                },
@@ -141,16 +141,16 @@ TEST(ZipReaderExtractWin, RelativeTargetsAndFolderEntriesUseTheCurrentFolder) {
 TEST(EnsureFolderPathWin, MakesEveryPrefixThatEndsAtASeparator) {
   ScratchDir d;
   // Trailing separator: every level is made, the last decides the result.
-  EXPECT_NE(0, EnsureFolderPath(d.W("a/b/").c_str()));
+  EXPECT_TRUE(EnsureFolderPath(d.W("a/b/").c_str()));
   EXPECT_TRUE(fs::is_directory(d.Path() / "a" / "b"));
   // No trailing separator: the last component is not made.
-  EXPECT_NE(0, EnsureFolderPath(d.W("c/d").c_str()));
+  EXPECT_TRUE(EnsureFolderPath(d.W("c/d").c_str()));
   EXPECT_TRUE(fs::is_directory(d.Path() / "c"));
   EXPECT_FALSE(fs::exists(d.Path() / "c" / "d"));
   // Backslashes are searched first: t\y/z\ never tries t\y on its own.
   std::wstring mixed = d.W("t") + L"\\y/z\\";
-  EXPECT_EQ(0, EnsureFolderPath(mixed.c_str()));
+  EXPECT_FALSE(EnsureFolderPath(mixed.c_str()));
   EXPECT_TRUE(fs::is_directory(d.Path() / "t"));
   EXPECT_FALSE(fs::exists(d.Path() / "t" / "y"));
-  EXPECT_NE(0, EnsureFolderPath(L"C:\\"));
+  EXPECT_TRUE(EnsureFolderPath(L"C:\\"));
 }

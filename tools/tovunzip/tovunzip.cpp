@@ -112,7 +112,7 @@ int List(const wchar_t* archive) {
   for (int i = 0; i < count; ++i) {
     int st = ZipReaderGetEntry(h, i, &info);
     if (st != ZIPST_OK) {
-      Fail(i, nullptr, st, h->reader->lastDetail);
+      Fail(i, nullptr, st, ZipReaderLastDetail(h));
       continue;
     }
     printf("%d\t0x%02x\t%u\t%u\t%s\t%s\n", i, info.attributes,
@@ -125,9 +125,9 @@ int List(const wchar_t* archive) {
 
 int Extract(const wchar_t* archive, const wchar_t* folder) {
   bool opened = true;
-  int r = UnzipToFolderEx(archive, folder, &OnEntry, &opened);
-  if (r == 0 && opened) fprintf(stderr, "cannot create the target folder\n");
-  return r == 1 ? 0 : 2;
+  bool done = UnzipToFolderEx(archive, folder, &OnEntry, &opened);
+  if (!done && opened) fprintf(stderr, "cannot create the target folder\n");
+  return done ? 0 : 2;
 }
 
 int Run(int argc, const std::wstring* argv) {
