@@ -49,18 +49,6 @@ HFONT MakeFont(const wchar_t* face, int height, int weight) {
                      DEFAULT_PITCH | FF_DONTCARE, face);
 }
 
-// A top-down 32-bit DIB description of `cx` x `cy`.
-BITMAPINFO Dib32(int cx, int cy) {
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = cx;
-  bi.bmiHeader.biHeight = -cy;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  return bi;
-}
-
 }  // namespace
 
 bool HasMsyhFont() {
@@ -158,7 +146,7 @@ bool ImageListPremultipliesOnDraw() {
   // black: an image list that takes it as premultiplied shows 128, one that
   // multiplies by alpha again shows 64.
   HDC screen = GetDC(nullptr);
-  BITMAPINFO bi = Dib32(1, 1);
+  BITMAPINFO bi = TopDown32(1, 1);
   void* srcBits = nullptr;
   void* dstBits = nullptr;
   CGdiObject src(CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &srcBits, nullptr, 0));
@@ -189,7 +177,7 @@ bool UnpremultiplyBitmap(HBITMAP bitmap) {
   DWORD count = static_cast<DWORD>(bm.bmWidth) * static_cast<DWORD>(bm.bmHeight);
   BYTE* px = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, count * 4));
   if (!px) return false;
-  BITMAPINFO bi = Dib32(bm.bmWidth, bm.bmHeight);
+  BITMAPINFO bi = TopDown32(bm.bmWidth, bm.bmHeight);
   HDC screen = GetDC(nullptr);
   bool ok = GetDIBits(screen, bitmap, 0, bm.bmHeight, px, &bi, DIB_RGB_COLORS) == bm.bmHeight;
   if (ok) {

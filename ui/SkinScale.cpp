@@ -2,8 +2,6 @@
 
 namespace tov {
 
-namespace {
-
 BITMAPINFO TopDown32(int cx, int cy) {
   BITMAPINFO bi = {};
   bi.bmiHeader.biSize = sizeof bi.bmiHeader;
@@ -14,6 +12,8 @@ BITMAPINFO TopDown32(int cx, int cy) {
   bi.bmiHeader.biCompression = BI_RGB;
   return bi;
 }
+
+namespace {
 
 // Heap blocks of T, freed with the object.
 template <class T>

@@ -5,6 +5,10 @@
 
 namespace tov {
 
+// The description of a top-down 32-bit DIB of `cx` x `cy`, as the skin's
+// pictures are made and read.
+BITMAPINFO TopDown32(int cx, int cy);
+
 // Resamples a strip of `frames` equal frames side by side (a 32-bit bitmap,
 // colours premultiplied by alpha) to frames of `cx` x `cy`, each frame on its
 // own so that none bleeds into the next. Every new pixel is the mean of the

@@ -21,15 +21,7 @@ move_to 197 203
 xdotool click 1
 
 note "the error message"
-i=0
-BOX=
-while [ $i -lt 200 ] && [ -z "$BOX" ]; do
-  BOX=$(xdotool search --onlyvisible --name '^错误$' 2>/dev/null | head -1)
-  sleep 0.05; i=$((i + 1))
-done
-[ -n "$BOX" ] || { fail "no error message box"; finish; }
-probe texts '错误' | grep -qx '无法将文件放入安装目录，请选择其它目录后再安装。' ||
-  fail "message text: $(probe texts '错误')"
+wait_error_box || finish
 [ "$(probe count "$TITLE")" = "1 0" ] || fail "installer window not hidden during the message: $(probe count "$TITLE")"
 
 note "second start while the first is installing"

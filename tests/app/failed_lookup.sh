@@ -28,15 +28,7 @@ wait_staged
 move_to 197 203
 xdotool click 1
 
-i=0
-BOX=
-while [ $i -lt 200 ] && [ -z "$BOX" ]; do
-  BOX=$(xdotool search --onlyvisible --name '^错误$' 2>/dev/null | head -1)
-  sleep 0.05; i=$((i + 1))
-done
-[ -n "$BOX" ] || { fail "no error message box"; shot; cp "$SHOT" "$TOV_BUILD_DIR/failed-lookup.png"; kill "$INST_PID"; finish; }
-probe texts '错误' | grep -qx '无法将文件放入安装目录，请选择其它目录后再安装。' ||
-  fail "message text: $(probe texts '错误')"
+wait_error_box || { kill "$INST_PID"; finish; }
 xdotool windowactivate --sync "$BOX" 2>/dev/null || xdotool windowfocus "$BOX"
 xdotool key Return
 wait_window 10 || finish

@@ -66,11 +66,7 @@ wait_exit
 rm -f "$STAGE"
 
 note "install"
-start_installer
-wait_window || finish
-wait_staged
-move_to 197 203
-xdotool click 1
+start_and_install || finish
 wait_gone 2 || fail "the window did not hide at once on install"
 wait_exit 60
 [ "$RC" = 255 ] || fail "install: exit code $RC, not -1"
@@ -119,11 +115,7 @@ OLD_PRODUCT=$(product_pids | head -1)
 [ -n "$OLD_PRODUCT" ] || fail "install: the product is not running"
 
 note "a close from outside during a reinstall over the running product"
-start_installer
-wait_window || finish
-wait_staged
-move_to 197 203
-xdotool click 1
+start_and_install || finish
 wait_gone 2 || fail "the window did not hide at once on install"
 # The worker now ends the running product and pauses before replacing it.
 probe close "$TITLE" || fail "the installer had already ended: the close came too late to test"

@@ -81,6 +81,20 @@ bool ReadZip(const Bytes& zip, std::map<std::string, Entry>& out) {
   return true;
 }
 
+// The installer's payload, resource BIN/228; empty if it has none.
+Bytes PayloadOf(const std::wstring& setupExe) {
+  Bytes zip;
+  HMODULE setup = LoadLibraryExW(setupExe.c_str(), nullptr,
+                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (!setup) return zip;
+  if (HRSRC res = FindResourceW(setup, MAKEINTRESOURCEW(228), L"BIN")) {
+    const auto* p = static_cast<const unsigned char*>(LockResource(LoadResource(setup, res)));
+    if (p) zip.assign(p, p + SizeofResource(setup, res));
+  }
+  FreeLibrary(setup);
+  return zip;
+}
+
 // The installer and programs to check: this build's, or those named by
 // TOV_CHECK_SETUP and TOV_CHECK_PAYLOAD_DIR (Unix paths), which the payload
 // option's test sets for an installer built from another folder.
@@ -92,17 +106,8 @@ std::wstring Checked(const char* variable, const char* name, std::wstring (*buil
 
 TEST(Payload, InstallerCarriesTheProgramsAsBin228) {
   const std::wstring setupExe = Checked("TOV_CHECK_SETUP", nullptr, SetupExe);
-  HMODULE setup = LoadLibraryExW(setupExe.c_str(), nullptr,
-                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-  ASSERT_TRUE(setup) << "cannot open the installer";
-  HRSRC res = FindResourceW(setup, MAKEINTRESOURCEW(228), L"BIN");
-  ASSERT_TRUE(res);
-  const auto* p = static_cast<const unsigned char*>(LockResource(LoadResource(setup, res)));
-  Bytes zip(p, p + SizeofResource(setup, res));
-  FreeLibrary(setup);
-
   std::map<std::string, Entry> entries;
-  ASSERT_TRUE(ReadZip(zip, entries));
+  ASSERT_TRUE(ReadZip(PayloadOf(setupExe), entries)) << "no readable BIN/228 in the installer";
   ASSERT_EQ(2u, entries.size());
   const std::pair<const char*, std::wstring> programs[] = {
       {"tovelin.exe", Checked("TOV_CHECK_PAYLOAD_DIR", "tovelin.exe", ProductExe)},
@@ -171,16 +176,8 @@ TEST(Payload, ProgramsImportKnownDllsOnly) {
       "setupapi.dll", "shcore.dll",   "shell32.dll",  "shlwapi.dll",  "user32.dll",
       "wldap32.dll",  "ws2_32.dll"};
   const std::wstring setupExe = Checked("TOV_CHECK_SETUP", nullptr, SetupExe);
-  HMODULE setup = LoadLibraryExW(setupExe.c_str(), nullptr,
-                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-  ASSERT_TRUE(setup);
-  HRSRC res = FindResourceW(setup, MAKEINTRESOURCEW(228), L"BIN");
-  ASSERT_TRUE(res);
-  const auto* p = static_cast<const unsigned char*>(LockResource(LoadResource(setup, res)));
-  Bytes zip(p, p + SizeofResource(setup, res));
-  FreeLibrary(setup);
   std::map<std::string, Entry> entries;
-  ASSERT_TRUE(ReadZip(zip, entries));
+  ASSERT_TRUE(ReadZip(PayloadOf(setupExe), entries));
 
   std::vector<std::pair<std::string, std::wstring>> programs = {{"TovelinSetup.exe", setupExe}};
   wchar_t temp[MAX_PATH];

@@ -223,4 +223,28 @@ wait_staged() {
   return 1
 }
 
+# start_and_install [EXE]: starts the installer, waits for its window and
+# for staging, and clicks the install button.
+start_and_install() {
+  start_installer "$@"
+  wait_window || return 1
+  wait_staged
+  move_to 197 203
+  xdotool click 1
+}
+
+# wait_error_box: waits (up to 10 s) for the install's error message and
+# checks its text; sets BOX. Fails and returns 1 when none shows.
+wait_error_box() {
+  i=0
+  BOX=
+  while [ $i -lt 200 ] && [ -z "$BOX" ]; do
+    BOX=$(xdotool search --onlyvisible --name '^错误$' 2>/dev/null | head -1)
+    sleep 0.05; i=$((i + 1))
+  done
+  [ -n "$BOX" ] || { fail "no error message box"; return 1; }
+  probe texts '错误' | grep -qx '无法将文件放入安装目录，请选择其它目录后再安装。' ||
+    fail "message text: $(probe texts '错误')"
+}
+
 staging_folders() { ls -d "$(temp_dir)"/*/ 2>/dev/null | wc -l; }
