@@ -7,9 +7,19 @@
 
 namespace tov {
 
+// The utility window's entries: only the worker's two requests.
+struct CUtilWindowMap {
+  using W = CUtilWindow;
+  static constexpr CMsgEntry<W> kMap[] = {
+      MsgEntry<W>(WM_PREPARE_FILES, [](W& w, WPARAM, LPARAM, bool&) { return w.OnPrepareFiles(); }),
+      MsgEntry<W>(WM_START_INSTALL,
+                  [](W& w, WPARAM wp, LPARAM, bool&) { return w.OnStartInstall(reinterpret_cast<HWND>(wp)); }),
+  };
+};
+
 bool CUtilWindow::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam,
                                        LRESULT& result) {
-  return DispatchMessageMap(*this, kMap, msg, wParam, lParam, result);
+  return DispatchMessageMap(*this, CUtilWindowMap::kMap, msg, wParam, lParam, result);
 }
 
 LRESULT CUtilWindow::OnPrepareFiles() {

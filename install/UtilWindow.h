@@ -20,16 +20,7 @@ class CUtilWindow : public CWindowImpl<CUtilWindow> {
   // WM_START_INSTALL: install, then tell `notifyWnd` how it went.
   LRESULT OnStartInstall(HWND notifyWnd);
 
-  static LRESULT PrepareFilesEntry(CUtilWindow& self, WPARAM, LPARAM, bool&) {
-    return self.OnPrepareFiles();
-  }
-  static LRESULT StartInstallEntry(CUtilWindow& self, WPARAM wParam, LPARAM, bool&) {
-    return self.OnStartInstall(reinterpret_cast<HWND>(wParam));
-  }
-  static constexpr CMsgEntry<CUtilWindow> kMap[] = {
-      MsgEntry<CUtilWindow>(WM_PREPARE_FILES, &PrepareFilesEntry),
-      MsgEntry<CUtilWindow>(WM_START_INSTALL, &StartInstallEntry),
-  };
+  friend struct CUtilWindowMap;
 };
 
 }  // namespace tov

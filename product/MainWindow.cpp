@@ -21,23 +21,24 @@ HFONT MakeFont(int height, int weight) {
                      DEFAULT_PITCH | FF_SWISS, kFontFace);
 }
 
-LRESULT OnCreateMsg(CMainWindow& w, WPARAM, LPARAM, bool&) { return w.OnCreate(); }
-LRESULT OnPaintMsg(CMainWindow& w, WPARAM, LPARAM, bool&) {
-  w.OnPaint();
-  return 0;
-}
-LRESULT OnDestroyMsg(CMainWindow& w, WPARAM, LPARAM, bool&) {
-  w.OnDestroy();
-  return 0;
-}
-
-constexpr CMsgEntry<CMainWindow> kMap[] = {
-    MsgEntry<CMainWindow>(WM_CREATE, OnCreateMsg),
-    MsgEntry<CMainWindow>(WM_PAINT, OnPaintMsg),
-    MsgEntry<CMainWindow>(WM_DESTROY, OnDestroyMsg),
-};
-
 }  // namespace
+
+struct CMainWindowMap {
+  using W = CMainWindow;
+  static constexpr CMsgEntry<W> kMap[] = {
+      MsgEntry<W>(WM_CREATE, [](W& w, WPARAM, LPARAM, bool&) { return w.OnCreate(); }),
+      MsgEntry<W>(WM_PAINT,
+                  [](W& w, WPARAM, LPARAM, bool&) -> LRESULT {
+                    w.OnPaint();
+                    return 0;
+                  }),
+      MsgEntry<W>(WM_DESTROY,
+                  [](W& w, WPARAM, LPARAM, bool&) -> LRESULT {
+                    w.OnDestroy();
+                    return 0;
+                  }),
+  };
+};
 
 void CMainWindow::ModifyWndClass(WNDCLASSEXW& wc) {
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
@@ -50,7 +51,7 @@ HWND CMainWindow::Create() {
 
 bool CMainWindow::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam,
                                        LRESULT& result) {
-  return DispatchMessageMap(*this, kMap, msg, wParam, lParam, result);
+  return DispatchMessageMap(*this, CMainWindowMap::kMap, msg, wParam, lParam, result);
 }
 
 LRESULT CMainWindow::OnCreate() {

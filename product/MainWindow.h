@@ -19,11 +19,12 @@ class CMainWindow : public CWindowImpl<CMainWindow> {
 
   bool ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
+ private:
+  friend struct CMainWindowMap;
   LRESULT OnCreate();
   void OnPaint();
   void OnDestroy();
 
- private:
   CGdiObject m_nameFont;
   CGdiObject m_textFont;
 };

@@ -19,13 +19,18 @@ constexpr int kDialogClientCx = 509;
 constexpr int kDialogClientCy = 260;
 
 template <class T>
+struct CDlgBaseMap;
+
+template <class T>
 class CDlgBase {
  protected:
   bool ProcessMixinMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-    return DispatchMessageMap(*this, kBaseMap, msg, wParam, lParam, result);
+    return DispatchMessageMap(*this, CDlgBaseMap<T>::kMap, msg, wParam, lParam, result);
   }
 
  private:
+  friend struct CDlgBaseMap<T>;
+
   HWND Wnd() { return static_cast<T*>(this)->m_hWnd; }
 
   // The window size whose client area is the face at `dpi` (the thin
@@ -116,22 +121,26 @@ class CDlgBase {
     handled = false;
     return 0;
   }
+};
 
-  static constexpr CMsgEntry<CDlgBase> kBaseMap[] = {
-      MsgEntry<CDlgBase>(WM_INITDIALOG,
-                         [](CDlgBase& b, WPARAM, LPARAM, bool& h) { return b.OnInitDialogCommon(h); }),
-      MsgEntry<CDlgBase>(WM_DPICHANGED,
-                         [](CDlgBase& b, WPARAM wp, LPARAM lp, bool& h) {
-                           return b.OnDpiChangedCommon(LOWORD(wp), reinterpret_cast<const RECT*>(lp), h);
-                         }),
-      MsgEntry<CDlgBase>(kWmGetDpiScaledSize,
-                         [](CDlgBase& b, WPARAM wp, LPARAM lp, bool&) {
-                           return b.OnGetDpiScaledSize(LOWORD(wp), reinterpret_cast<SIZE*>(lp));
-                         }),
-      MsgEntry<CDlgBase>(WM_ERASEBKGND,
-                         [](CDlgBase& b, WPARAM wp, LPARAM, bool& h) {
-                           return b.OnEraseBkgndCommon(reinterpret_cast<HDC>(wp), h);
-                         }),
+// CDlgBase's entries, offered each message before the dialog's own.
+template <class T>
+struct CDlgBaseMap {
+  using B = CDlgBase<T>;
+  static constexpr CMsgEntry<B> kMap[] = {
+      MsgEntry<B>(WM_INITDIALOG, [](B& b, WPARAM, LPARAM, bool& h) { return b.OnInitDialogCommon(h); }),
+      MsgEntry<B>(WM_DPICHANGED,
+                  [](B& b, WPARAM wp, LPARAM lp, bool& h) {
+                    return b.OnDpiChangedCommon(LOWORD(wp), reinterpret_cast<const RECT*>(lp), h);
+                  }),
+      MsgEntry<B>(kWmGetDpiScaledSize,
+                  [](B& b, WPARAM wp, LPARAM lp, bool&) {
+                    return b.OnGetDpiScaledSize(LOWORD(wp), reinterpret_cast<SIZE*>(lp));
+                  }),
+      MsgEntry<B>(WM_ERASEBKGND,
+                  [](B& b, WPARAM wp, LPARAM, bool& h) {
+                    return b.OnEraseBkgndCommon(reinterpret_cast<HDC>(wp), h);
+                  }),
   };
 };
 

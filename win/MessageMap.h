@@ -2,12 +2,25 @@
 // Message maps: each window class lists (message, condition, handler) entries
 // that are tried in order. A handler runs with `handled` set to true and may
 // clear it; the message then goes on to the next matching entry, and in the
-// end to the default procedure. A mix-in's map is offered the message before
-// the class's own entries (see CDlgBase in ui/ for the pattern):
+// end to the default procedure.
 //
-//   bool ProcessWindowMessage(HWND, UINT msg, WPARAM wp, LPARAM lp, LRESULT& r) override {
-//     return ProcessMixinMessage(msg, wp, lp, r) || DispatchMessageMap(*this, kMap, msg, wp, lp, r);
+// One form throughout: the entries are lambdas that unpack the parameters and
+// call the class's OnXxx, in a map struct beside the class (in its .cpp, or
+// after a template in its header) that the class names as a friend, so that
+// the OnXxx stay private. A new message touches its entry and its OnXxx:
+//
+//   struct CFooMap {
+//     using F = CFoo;
+//     static constexpr CMsgEntry<F> kMap[] = {
+//         MsgEntry<F>(WM_SIZE, [](F& f, WPARAM, LPARAM lp, bool&) { return f.OnSize(lp); }),
+//     };
+//   };
+//   bool CFoo::ProcessWindowMessage(HWND, UINT msg, WPARAM wp, LPARAM lp, LRESULT& r) {
+//     return DispatchMessageMap(*this, CFooMap::kMap, msg, wp, lp, r);
 //   }
+//
+// A mix-in's map is offered the message before the class's own entries (see
+// CDlgBase in ui/): ProcessMixinMessage(msg, wp, lp, r) || DispatchMessageMap(...).
 #include <windows.h>
 
 #include <stddef.h>
