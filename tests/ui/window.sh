@@ -69,7 +69,10 @@ expect_px "close normal background" $CLOSE_FIELD $FIELD
 move_to $INST_FILL
 expect_px "install hot fill" $INST_FILL $H_FILL
 expect_px "install hot border" $INST_EDGE $EDGE
-shot; crop /tmp/tov-hot1.$$.png 193 185 122 37
+# The hot image's rows above the pointer: the tooltip, which shows below
+# the pointer after a moment, reaches into the button's lower rows at the
+# larger scales.
+shot; crop /tmp/tov-hot1.$$.png 193 185 122 17
 # The tooltip shows after a moment.
 i=0
 while [ $i -lt 40 ] && ! probe tooltips | grep -qx '立即安装'; do sleep 0.1; i=$((i + 1)); done
@@ -92,8 +95,12 @@ shot; crop /tmp/tov-normal10.$$.png 193 185 122 37
 same /tmp/tov-normal1.$$.png /tmp/tov-normal10.$$.png || fail "normal image changed after ten hovers"
 move_to $INST_FILL
 expect_px "hot after ten cycles" $INST_FILL $H_FILL
-shot; crop /tmp/tov-hot10.$$.png 193 185 122 37
-same /tmp/tov-hot1.$$.png /tmp/tov-hot10.$$.png || fail "hot image changed after ten hovers"
+shot; crop /tmp/tov-hot10.$$.png 193 185 122 17
+same /tmp/tov-hot1.$$.png /tmp/tov-hot10.$$.png || {
+  cp /tmp/tov-hot1.$$.png "$TOV_BUILD_DIR/window-hot1.png"
+  cp /tmp/tov-hot10.$$.png "$TOV_BUILD_DIR/window-hot10.png"
+  fail "hot image changed after ten hovers (build/window-hot1.png, window-hot10.png)"
+}
 rm -f /tmp/tov-*.$$.png
 
 note "pressing and dragging out"
