@@ -57,7 +57,7 @@ void CInstallProgress::WriteUninstallEntry() {
   if (JoinPath(uninstExe, m_strInstallDir, kUninstExe) &&
       FormatW(command, L"\"%s\" /S", uninstExe))
     SetString(kUninstallKey, L"QuietUninstallString", command);
-  ULONGLONG bytes = (mainExe[0] ? FileSize(mainExe) : 0) + (uninstExe[0] ? FileSize(uninstExe) : 0);
+  ULONGLONG bytes = FileSize(mainExe) + FileSize(uninstExe);  // an empty path counts 0
   SetDword(kUninstallKey, L"EstimatedSize", static_cast<DWORD>((bytes + 1023) / 1024));
   SYSTEMTIME today;
   GetLocalTime(&today);

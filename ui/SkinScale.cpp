@@ -1,5 +1,7 @@
 #include "SkinScale.h"
 
+#include "Handles.h"
+
 namespace tov {
 
 BITMAPINFO TopDown32(int cx, int cy) {
@@ -15,21 +17,16 @@ BITMAPINFO TopDown32(int cx, int cy) {
 
 namespace {
 
-// Heap blocks of T, freed with the object.
+// Zeroed blocks of `count` T of the process heap, owned by a CHeapMemory.
 template <class T>
 class CBuffer {
  public:
   explicit CBuffer(size_t count)
-      : m_p(static_cast<T*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, count * sizeof(T)))) {}
-  ~CBuffer() {
-    if (m_p) HeapFree(GetProcessHeap(), 0, m_p);
-  }
-  CBuffer(const CBuffer&) = delete;
-  CBuffer& operator=(const CBuffer&) = delete;
-  T* Get() const { return m_p; }
+      : m_block(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, count * sizeof(T))) {}
+  T* Get() const { return static_cast<T*>(m_block.Get()); }
 
  private:
-  T* m_p;
+  CHeapMemory m_block;
 };
 
 // Averages `n` source samples (4 channels, `stride` floats apart) onto `m`

@@ -100,10 +100,7 @@ for l in "$PROGRAMS/Tovelin.lnk" "$PROGRAMS/卸载Tovelin.lnk" "$DESKTOP/Tovelin
   [ -f "$l" ] || fail "install: link $l missing"
 done
 # The installed product was started: its window is up.
-i=0
-while [ $i -lt 100 ] && [ -z "$(xdotool search --onlyvisible --name '^Tovelin$' 2>/dev/null)" ]; do
-  sleep 0.1; i=$((i + 1))
-done
+wait_product
 # Windows of the product, by the Unix process that shows them (X window ids
 # are reused by the next program).
 product_pids() {

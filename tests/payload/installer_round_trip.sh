@@ -25,7 +25,6 @@ state() {
   done
 }
 
-product_running() { [ -n "$(xdotool search --onlyvisible --name '^Tovelin$' 2>/dev/null)" ]; }
 
 install() {
   start_installer
@@ -43,8 +42,7 @@ install() {
     finish
   fi
   wait_exit 60 || { kill "$INST_PID" 2>/dev/null; finish; }
-  i=0
-  while [ $i -lt 100 ] && ! product_running; do sleep 0.1; i=$((i + 1)); done
+  wait_product
   [ -f "$INSTALL_DIR/tovelin.exe" ] && [ -f "$INSTALL_DIR/UnInst.exe" ] ||
     { fail "$1: the programs are not installed"; finish; }
   product_running || fail "$1: the installed product does not run"

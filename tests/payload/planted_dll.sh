@@ -53,12 +53,7 @@ plant "$INSTALL_DIR" $DLLS
 
 note "the product"
 wine "$INSTALL_DIR/tovelin.exe" >/dev/null 2>&1 &
-PRODUCT=$!
-i=0
-while [ $i -lt 100 ] && [ -z "$(xdotool search --onlyvisible --name '^Tovelin$' 2>/dev/null)" ]; do
-  sleep 0.1; i=$((i + 1))
-done
-[ -n "$(xdotool search --onlyvisible --name '^Tovelin$' 2>/dev/null)" ] || fail "the product shows no window"
+wait_product || fail "the product shows no window"
 [ -z "$(loaded "$INSTALL_DIR")" ] && sleep 1
 [ -z "$(loaded "$INSTALL_DIR")" ] || fail "the product loaded the planted $(loaded "$INSTALL_DIR")"
 

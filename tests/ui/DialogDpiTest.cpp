@@ -12,8 +12,10 @@
 #include "Dpi.h"
 #include "GdiplusLoader.h"
 #include "SkinResources.h"
+#include "TestSurface.h"
 
 using namespace tov;
+using tovtest::OverWhite;
 
 namespace {
 
@@ -32,42 +34,18 @@ LONG FontHeight(HWND h) {
   return font && GetObjectW(font, sizeof lf, &lf) ? lf.lfHeight : 0;
 }
 
-// What a window paints into a white 32-bit surface of cx x cy
-// (WM_PRINTCLIENT), as "R G B" at the given points.
+// What a window paints into a white surface of cx x cy (WM_PRINTCLIENT),
+// as "R G B" at the given points.
 class CPrint {
  public:
-  CPrint(HWND h, int cx, int cy) : m_cx(cx) {
-    BITMAPINFO bi = {};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), cx, -cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    m_bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits),
-                             nullptr, 0);
-    m_dc = CreateCompatibleDC(nullptr);
-    m_old = SelectObject(m_dc, m_bmp);
-    RECT r = {0, 0, cx, cy};
-    FillRect(m_dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    SendMessageW(h, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(m_dc), PRF_CLIENT);
-    GdiFlush();
+  CPrint(HWND h, int cx, int cy) : m_surface(cx, cy, RGB(255, 255, 255)) {
+    SendMessageW(h, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(m_surface.Dc()), PRF_CLIENT);
   }
-  ~CPrint() {
-    SelectObject(m_dc, m_old);
-    DeleteDC(m_dc);
-    DeleteObject(m_bmp);
-  }
-  std::string At(int x, int y) const {
-    DWORD v = m_bits[y * m_cx + x];
-    return std::to_string((v >> 16) & 0xFF) + " " + std::to_string((v >> 8) & 0xFF) + " " +
-           std::to_string(v & 0xFF);
-  }
+  std::string At(int x, int y) const { return m_surface.At(x, y).Rgb(); }
 
  private:
-  int m_cx;
-  HBITMAP m_bmp;
-  DWORD* m_bits = nullptr;
-  HDC m_dc;
-  HGDIOBJ m_old;
+  tovtest::CSurface m_surface;
 };
-
-int OverWhite(int c, int a) { return (c * (255 - a) + 255 * a + 127) / 255; }
 
 TEST(DialogDpi, LaysItselfOutAgainAtEachScale) {
   g_appModule.Init(GetModuleHandleW(nullptr));

@@ -11,15 +11,14 @@
 #include "GdiplusLoader.h"
 #include "SkinResources.h"
 #include "SkinScale.h"
+#include "TestSurface.h"
 #include "resource.h"
 
 using namespace tov;
+using namespace tovtest;
 
 namespace {
 
-struct Pixel {
-  int b, g, r, a;
-};
 
 // A bitmap's pixels as top-down 32-bit BGRA.
 std::basic_string<DWORD> Pixels(HBITMAP bmp, int& cx, int& cy) {
@@ -36,46 +35,6 @@ std::basic_string<DWORD> Pixels(HBITMAP bmp, int& cx, int& cy) {
   return px;
 }
 
-Pixel Split(DWORD v) {
-  return {int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF), int(v >> 24)};
-}
-
-// A 32-bit surface filled with one colour, to draw images onto.
-class CSurface {
- public:
-  CSurface(int cx, int cy, COLORREF fill) : m_cx(cx) {
-    BITMAPINFO bi = {};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), cx, -cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    m_bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits),
-                             nullptr, 0);
-    m_dc = CreateCompatibleDC(nullptr);
-    m_old = SelectObject(m_dc, m_bmp);
-    HBRUSH b = CreateSolidBrush(fill);
-    RECT r = {0, 0, cx, cy};
-    FillRect(m_dc, &r, b);
-    DeleteObject(b);
-  }
-  ~CSurface() {
-    SelectObject(m_dc, m_old);
-    DeleteDC(m_dc);
-    DeleteObject(m_bmp);
-  }
-  HDC Dc() const { return m_dc; }
-  Pixel At(int x, int y) {
-    GdiFlush();
-    return Split(m_bits[y * m_cx + x]);
-  }
-
- private:
-  int m_cx;
-  HBITMAP m_bmp;
-  DWORD* m_bits = nullptr;
-  HDC m_dc;
-  HGDIOBJ m_old;
-};
-
-// White at alpha `a` over channel value `c`.
-int OverWhite(int c, int a) { return (c * (255 - a) + 255 * a + 127) / 255; }
 
 class Skin : public ::testing::Test {
  protected:

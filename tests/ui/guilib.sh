@@ -223,6 +223,15 @@ wait_staged() {
   return 1
 }
 
+# The installed product's window: whether one shows, and waiting (up to
+# 10 s) for one.
+product_running() { [ -n "$(xdotool search --onlyvisible --name '^Tovelin$' 2>/dev/null)" ]; }
+wait_product() {
+  i=0
+  while [ $i -lt 100 ] && ! product_running; do sleep 0.1; i=$((i + 1)); done
+  product_running
+}
+
 # start_and_install [EXE]: starts the installer, waits for its window and
 # for staging, and clicks the install button.
 start_and_install() {
