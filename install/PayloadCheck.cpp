@@ -29,8 +29,8 @@ bool FindPayloadEntry(const wchar_t* name, uint32_t* size, uint32_t* crc) {
         !NarrowToWide(kZipWideNameUnits, info.name, entryName) ||
         CompareStringOrdinal(entryName, -1, name, -1, TRUE) != CSTR_EQUAL)
       continue;
-    *size = reader.catalog->current.uncompressedSize;
-    *crc = reader.catalog->current.crc;
+    *size = reader.Catalog()->Current().uncompressedSize;
+    *crc = reader.Catalog()->Current().crc;
     return true;
   }
   return false;

@@ -21,12 +21,6 @@ void Place(HWND button, const RECT& place, UINT dpi) {
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// Gives the button its images for the current scale (the skin hands the
-// button the list to own); the list it had before, another scale's, is
-// destroyed as the returned owner goes.
-void GiveImages(CBitmapButtonEx& button, HIMAGELIST images) {
-  button.SetImageStrip(CImageList(images));
-}
 }  // namespace
 
 // The dialog's own entries, after CDlgBase's (see ProcessWindowMessage).
@@ -91,8 +85,10 @@ void CDlgNewInstall::LayOut(UINT dpi) {
   Place(m_btnInstall.m_hWnd, kInstallPlace, dpi);
   Place(m_btnClose.m_hWnd, kClosePlace, dpi);
   SendMessageW(m_btnInstall.m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(skin.m_hButtonFont), TRUE);
-  GiveImages(m_btnInstall, skin.GetInstallButtonImages());
-  GiveImages(m_btnClose, skin.GetCloseButtonImages());
+  // Each button owns the list it is given; the one it had before, made for
+  // another scale, goes with the owner handed back.
+  m_btnInstall.SetImageStrip(skin.GetInstallButtonImages());
+  m_btnClose.SetImageStrip(skin.GetCloseButtonImages());
 
   RECT r;
   GetWindowRect(m_hWnd, &r);

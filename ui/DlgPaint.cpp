@@ -2,6 +2,7 @@
 // face blended over it, composed off-screen and copied in one step so that
 // no half-drawn state ever shows.
 #include "DlgNewInstall.h"
+#include "Handles.h"
 #include "OffscreenDC.h"
 #include "SystemGdi.h"
 
@@ -11,17 +12,17 @@ void CDlgNewInstall::DrawFace(HDC dc, const RECT& client) {
   FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   HBITMAP face = CSkinResources::GetInstance().GetBackground();
   if (!face) return;
-  HDC src = CreateCompatibleDC(dc);
+  CMemoryDC src(CreateCompatibleDC(dc));
   if (!src) return;
   // The face is made for the window's scale: drawn at its own size, the
   // client area's.
   BITMAP bm = {};
   GetObjectW(face, sizeof bm, &bm);
-  HGDIOBJ old = SelectObject(src, face);
+  HGDIOBJ old = SelectObject(src.Get(), face);
   BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  SystemAlphaBlend(dc, 0, 0, bm.bmWidth, bm.bmHeight, src, 0, 0, bm.bmWidth, bm.bmHeight, blend);
-  SelectObject(src, old);
-  DeleteDC(src);
+  SystemAlphaBlend(dc, 0, 0, bm.bmWidth, bm.bmHeight, src.Get(), 0, 0, bm.bmWidth, bm.bmHeight,
+                   blend);
+  SelectObject(src.Get(), old);
 }
 
 LRESULT CDlgNewInstall::OnPaint() {

@@ -4,6 +4,8 @@
 // half-drawn state.
 #include <windows.h>
 
+#include "Handles.h"
+
 namespace tov {
 
 class COffscreenDC {
@@ -18,13 +20,14 @@ class COffscreenDC {
 
   // Where to draw; null if the buffer could not be made (then nothing is
   // copied).
-  HDC Get() const { return m_hBitmap ? m_hDC : nullptr; }
+  HDC Get() const { return m_hBitmap ? m_hDC.Get() : nullptr; }
 
  private:
-  HDC m_hDC = nullptr;
+  // The bitmap is declared after the device context, so it goes first.
+  CMemoryDC m_hDC;
   HDC m_hDCTarget = nullptr;
   RECT m_rcArea = {};
-  HBITMAP m_hBitmap = nullptr;
+  CGdiObject m_hBitmap;
   HGDIOBJ m_hBitmapOld = nullptr;
 };
 

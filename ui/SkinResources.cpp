@@ -65,10 +65,7 @@ CSkinResources& CSkinResources::GetInstance() {
 void CSkinResources::SetDpi(UINT dpi) {
   if (dpi == m_dpi || dpi == 0) return;
   m_dpi = dpi;
-  if (m_hBackground) DeleteObject(m_hBackground);
-  m_hBackground = nullptr;
-  m_hInstallImages = nullptr;
-  m_hCloseImages = nullptr;
+  m_hBackground.Reset();
   if (m_hDialogFont || m_hButtonFont) {
     HFONT dialogFont = m_hDialogFont, buttonFont = m_hButtonFont;
     CreateFonts();
@@ -108,34 +105,34 @@ HBITMAP CSkinResources::LoadPicture(int picture, int frames, int cx, int cy) {
 
 HBITMAP CSkinResources::GetBackground() {
   if (!m_hBackground)
-    m_hBackground = LoadPicture(kFace, 1, ScaleToDpi(kFaceCx, m_dpi), ScaleToDpi(kFaceCy, m_dpi));
-  return m_hBackground;
+    m_hBackground.Reset(
+        LoadPicture(kFace, 1, ScaleToDpi(kFaceCx, m_dpi), ScaleToDpi(kFaceCy, m_dpi)));
+  return static_cast<HBITMAP>(m_hBackground.Get());
 }
 
-HIMAGELIST CSkinResources::GetInstallButtonImages() {
-  return MakeImageList(m_hInstallImages, kInstall, kInstallCx, kInstallCy);
+CImageList CSkinResources::GetInstallButtonImages() {
+  return MakeImageList(kInstall, kInstallCx, kInstallCy);
 }
 
-HIMAGELIST CSkinResources::GetCloseButtonImages() {
-  return MakeImageList(m_hCloseImages, kClose, kCloseCx, kCloseCy);
+CImageList CSkinResources::GetCloseButtonImages() {
+  return MakeImageList(kClose, kCloseCx, kCloseCy);
 }
 
-HIMAGELIST CSkinResources::MakeImageList(HIMAGELIST& field, int picture, int cx, int cy) {
-  if (field) return field;
+CImageList CSkinResources::MakeImageList(int picture, int cx, int cy) {
   cx = ScaleToDpi(cx, m_dpi);
   cy = ScaleToDpi(cy, m_dpi);
-  field = ImageList_Create(cx, cy, ILC_COLOR32, kImagesPerStrip, 0);
-  if (!field) return nullptr;
+  CImageList list(ImageList_Create(cx, cy, ILC_COLOR32, kImagesPerStrip, 0));
+  if (!list) return list;
   CGdiObject strip(LoadPicture(picture, kImagesPerStrip, cx, cy));
   if (strip) {
     // Our bitmaps are premultiplied. An image list that premultiplies again
     // when drawing would show every translucent pixel too dark, so it gets
     // the strip in straight alpha instead (see ImageListPremultipliesOnDraw).
     if (ImageListPremultipliesOnDraw()) UnpremultiplyBitmap(static_cast<HBITMAP>(strip.Get()));
-    ImageList_Add(field, static_cast<HBITMAP>(strip.Get()), nullptr);
+    ImageList_Add(list.Get(), static_cast<HBITMAP>(strip.Get()), nullptr);
   }
-  ImageList_SetImageCount(field, kImagesPerStrip);
-  return field;
+  ImageList_SetImageCount(list.Get(), kImagesPerStrip);
+  return list;
 }
 
 bool ImageListPremultipliesOnDraw() {
@@ -151,23 +148,21 @@ bool ImageListPremultipliesOnDraw() {
   void* dstBits = nullptr;
   CGdiObject src(CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &srcBits, nullptr, 0));
   CGdiObject dst(CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &dstBits, nullptr, 0));
-  HDC dc = CreateCompatibleDC(screen);
+  CMemoryDC dc(CreateCompatibleDC(screen));
   ReleaseDC(nullptr, screen);
-  HIMAGELIST list = ImageList_Create(1, 1, ILC_COLOR32, 1, 0);
+  CImageList list(ImageList_Create(1, 1, ILC_COLOR32, 1, 0));
   if (src && dst && dc && list) {
     *static_cast<DWORD*>(srcBits) = 0x80808080;
     *static_cast<DWORD*>(dstBits) = 0;
-    if (ImageList_Add(list, static_cast<HBITMAP>(src.Get()), nullptr) == 0) {
-      HGDIOBJ old = SelectObject(dc, dst.Get());
-      ImageList_Draw(list, 0, dc, 0, 0, ILD_NORMAL);
+    if (ImageList_Add(list.Get(), static_cast<HBITMAP>(src.Get()), nullptr) == 0) {
+      HGDIOBJ old = SelectObject(dc.Get(), dst.Get());
+      ImageList_Draw(list.Get(), 0, dc.Get(), 0, 0, ILD_NORMAL);
       GdiFlush();
-      SelectObject(dc, old);
+      SelectObject(dc.Get(), old);
       DWORD blue = *static_cast<DWORD*>(dstBits) & 0xFF;
       answer = blue < 96 ? 1 : 0;
     }
   }
-  if (list) ImageList_Destroy(list);
-  if (dc) DeleteDC(dc);
   return answer == 1;
 }
 
@@ -175,8 +170,9 @@ bool UnpremultiplyBitmap(HBITMAP bitmap) {
   BITMAP bm = {};
   if (!GetObjectW(bitmap, sizeof bm, &bm) || bm.bmBitsPixel != 32) return false;
   DWORD count = static_cast<DWORD>(bm.bmWidth) * static_cast<DWORD>(bm.bmHeight);
-  BYTE* px = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, count * 4));
-  if (!px) return false;
+  CHeapMemory pixels(HeapAlloc(GetProcessHeap(), 0, count * 4));
+  if (!pixels) return false;
+  BYTE* px = static_cast<BYTE*>(pixels.Get());
   BITMAPINFO bi = TopDown32(bm.bmWidth, bm.bmHeight);
   HDC screen = GetDC(nullptr);
   bool ok = GetDIBits(screen, bitmap, 0, bm.bmHeight, px, &bi, DIB_RGB_COLORS) == bm.bmHeight;
@@ -193,7 +189,6 @@ bool UnpremultiplyBitmap(HBITMAP bitmap) {
     ok = SetDIBits(screen, bitmap, 0, bm.bmHeight, px, &bi, DIB_RGB_COLORS) == bm.bmHeight;
   }
   ReleaseDC(nullptr, screen);
-  HeapFree(GetProcessHeap(), 0, px);
   return ok;
 }
 

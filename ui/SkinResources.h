@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "Handles.h"
+
 namespace tov {
 
 // True when the Windows fonts folder holds msyh.ttf.
@@ -19,9 +21,8 @@ class CSkinResources {
   // The scale fonts and pictures are made for; 96 until set.
   UINT GetDpi() const { return m_dpi; }
   // Switches to `dpi`: fonts made before are replaced (the windows that use
-  // them must be given the new ones), the background is made again on its
-  // next request and so are the image lists (the old ones belong to their
-  // buttons). Nothing happens when the DPI is the current one.
+  // them must be given the new ones) and the background is made again on
+  // its next request. Nothing happens when the DPI is the current one.
   void SetDpi(UINT dpi);
 
   // Makes the dialog's and the install button's fonts at the current DPI
@@ -32,32 +33,31 @@ class CSkinResources {
   // the bitmap (premultiplied alpha). Null on failure.
   HBITMAP LoadPng(WORD id);
 
-  // The window's face (509 x 260 at 96 DPI), kept until the DPI changes. A
-  // failed load is tried again on the next call.
+  // The window's face (509 x 260 at 96 DPI), kept by the skin until the DPI
+  // changes; callers borrow it. A failed load is tried again on the next
+  // call.
   HBITMAP GetBackground();
 
-  // Four-image lists (122 x 37 and 26 x 22 at 96 DPI). Made on the first
-  // call at a DPI and then handed out again. The skin never owns them: the
-  // caller puts the list into a CImageList (the button's SetImageStrip),
-  // which destroys it.
-  HIMAGELIST GetInstallButtonImages();
-  HIMAGELIST GetCloseButtonImages();
+  // Four-image lists (122 x 37 and 26 x 22 at 96 DPI) at the current DPI,
+  // made anew on each call and owned by the caller (the button it is given
+  // to). Empty when the list cannot be made.
+  CImageList GetInstallButtonImages();
+  CImageList GetCloseButtonImages();
 
+  // Read directly by the installer dialog; owned here, replaced by SetDpi.
   HFONT m_hDialogFont = nullptr;
   HFONT m_hButtonFont = nullptr;
-  HBITMAP m_hBackground = nullptr;
-  HIMAGELIST m_hInstallImages = nullptr;  // handed out at this DPI, not owned
-  HIMAGELIST m_hCloseImages = nullptr;    // handed out at this DPI, not owned
 
  private:
   CSkinResources() = default;
-  HIMAGELIST MakeImageList(HIMAGELIST& field, int picture, int cx, int cy);
+  CImageList MakeImageList(int picture, int cx, int cy);
   // One of the skin's pictures (kFace, kInstall, kClose) as `frames` frames
   // of cx x cy device pixels: drawn for this scale, or reduced from the
   // nearest larger scale that has art.
   HBITMAP LoadPicture(int picture, int frames, int cx, int cy);
 
   UINT m_dpi = 96;
+  CGdiObject m_hBackground;
 };
 
 // Whether this system's image lists premultiply 32-bit images by their

@@ -66,6 +66,21 @@ class CZipCatalog {
   // found either, and such an archive does not open.
   static uint32_t FindEndRecord(CZipSource* source);
 
+  // The state the reader works from, read-only.
+  uint32_t EntryCount() const { return entryCount; }
+  uint32_t CurrentIndex() const { return currentIndex; }
+  // Whether the current entry's central header was read.
+  bool HasCurrent() const { return currentValid != 0; }
+  // The current entry's central header, as read.
+  const ZipCentralEntry& Current() const { return current; }
+  CZipSource* Source() const { return source; }
+  // Bytes before the archive (a stub): archive offsets start after them.
+  uint32_t PrefixLength() const { return prefixLength; }
+  bool HasOpenEntry() const { return openEntry != nullptr; }
+
+ private:
+  CZipCatalog() = default;
+
   CZipSource* source = nullptr;
   uint32_t entryCount = 0;
   uint32_t commentLength = 0;
@@ -76,7 +91,8 @@ class CZipCatalog {
   uint32_t endRecordPos = 0;
   uint32_t directorySize = 0;
   uint32_t directoryOffset = 0;
-  ZipCentralEntry current = {};
+  ZipCentralEntry current = {
+};
   uint32_t currentLocalOffset = 0;
   ZipEntryStream* openEntry = nullptr;
 };

@@ -38,8 +38,8 @@ bool FolderPartClimbs(const wchar_t* f) {
 
 int CZipReader::Extract(int index, const wchar_t* targetPath) {
   if (!catalog) return ZIPST_BAD_ARGUMENT;
-  if (catalog->openEntry) CZipCatalog::CloseEntry(catalog);
-  if (index < 0 || static_cast<uint32_t>(index) >= catalog->entryCount) return ZIPST_BAD_ARGUMENT;
+  if (catalog->HasOpenEntry()) CZipCatalog::CloseEntry(catalog);
+  if (index < 0 || static_cast<uint32_t>(index) >= catalog->EntryCount()) return ZIPST_BAD_ARGUMENT;
   lastDetail = 0;
   if (!PositionOn(index)) {
     lastDetail = ZCAT_END_OF_LIST;  // the walk cannot reach this entry
@@ -99,7 +99,7 @@ int CZipReader::Extract(int index, const wchar_t* targetPath) {
       lastDetail = static_cast<int>(zipos::LastError());
     }
   }
-  if (catalog->openEntry) {
+  if (catalog->HasOpenEntry()) {
     // Only a fully read entry reaches here without a failure, so its CRC-32
     // is checked; a mismatch fails the entry like any corrupt data.
     st = CZipCatalog::CloseEntry(catalog);

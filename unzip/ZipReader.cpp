@@ -108,19 +108,19 @@ int CZipReader::OpenSource(CZipSource* source) {
 
 bool CZipReader::PositionOn(int index) {
   uint32_t want = static_cast<uint32_t>(index);
-  if (want < catalog->currentIndex) CZipCatalog::GoToFirstEntry(catalog);
-  while (catalog->currentIndex < want) {
+  if (want < catalog->CurrentIndex()) CZipCatalog::GoToFirstEntry(catalog);
+  while (catalog->CurrentIndex() < want) {
     // An unreadable central header ends the walk: there is no way past it.
     if (CZipCatalog::GoToNextEntry(catalog) != ZCAT_OK) return false;
   }
-  return catalog->currentValid != 0;
+  return catalog->HasCurrent();
 }
 
 int CZipReader::GetEntry(int index, ZipEntryInfo* info) {
   if (!catalog) return ZIPST_BAD_ARGUMENT;
-  if (index < -1 || (index >= 0 && static_cast<uint32_t>(index) >= catalog->entryCount))
+  if (index < -1 || (index >= 0 && static_cast<uint32_t>(index) >= catalog->EntryCount()))
     return ZIPST_BAD_ARGUMENT;
-  if (catalog->openEntry) CZipCatalog::CloseEntry(catalog);
+  if (catalog->HasOpenEntry()) CZipCatalog::CloseEntry(catalog);
   lastDetail = 0;
   if (index == cachedIndex && index != -1) {
     *info = cachedInfo;
@@ -128,7 +128,7 @@ int CZipReader::GetEntry(int index, ZipEntryInfo* info) {
   }
   if (index == -1) {
     memset(info, 0, sizeof *info);
-    info->index = static_cast<int32_t>(catalog->entryCount);
+    info->index = static_cast<int32_t>(catalog->EntryCount());
     return ZIPST_OK;
   }
   if (!PositionOn(index)) {
@@ -137,7 +137,7 @@ int CZipReader::GetEntry(int index, ZipEntryInfo* info) {
   }
   // A name must fit the record with its terminator; a cut-off name would
   // name some other file.
-  if (catalog->current.nameLength >= sizeof info->name) return ZIPST_NAME_TOO_LONG;
+  if (catalog->Current().nameLength >= sizeof info->name) return ZIPST_NAME_TOO_LONG;
   char name[sizeof info->name] = {};
   int st = CZipCatalog::ReadCentralEntry(catalog, nullptr, nullptr, name, sizeof name, nullptr, 0,
                                          nullptr, 0);
@@ -153,8 +153,8 @@ int CZipReader::GetEntry(int index, ZipEntryInfo* info) {
   }
   // The local extra field lies at the same prefix-adjusted position as
   // every other record.
-  CZipSource* s = catalog->source;
-  if (s->Seek(static_cast<int64_t>(extraOffset) + catalog->prefixLength, 0) != CZipSource::kSeekOk)
+  CZipSource* s = catalog->Source();
+  if (s->Seek(static_cast<int64_t>(extraOffset) + catalog->PrefixLength(), 0) != CZipSource::kSeekOk)
     return ZIPST_READ_FAILED;
   unsigned char* extra = nullptr;
   if (extraLength > 0) {
@@ -166,10 +166,10 @@ int CZipReader::GetEntry(int index, ZipEntryInfo* info) {
     }
   }
 
-  const ZipCentralEntry& c = catalog->current;
+  const ZipCentralEntry& c = catalog->Current();
   ZipEntryInfo out;
   memset(&out, 0, sizeof out);
-  out.index = static_cast<int32_t>(catalog->currentIndex);
+  out.index = static_cast<int32_t>(catalog->CurrentIndex());
   memcpy(out.name, name, sizeof out.name);
   out.attributes = ZipAttributesFromExternal(c.externalAttributes);
   out.compressedSize = static_cast<int32_t>(c.compressedSize);

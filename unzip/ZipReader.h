@@ -28,10 +28,9 @@ class CZipReader {
   // the entry's own folders below baseFolder instead).
   int Extract(int index, const wchar_t* targetPath);
 
-  CZipCatalog* catalog = nullptr;
-  ZipEntryInfo cachedInfo = {};
-  int cachedIndex = -1;
-  wchar_t baseFolder[MAX_PATH];  // current folder at Open, ending in "\"
+  // The open archive's catalog (null before Open), for reading the current
+  // entry's header or data directly; owned by the reader.
+  CZipCatalog* Catalog() const { return catalog; }
 
   // Why the last failure of GetEntry or Extract happened, for diagnostics:
   // the catalog status or OS error code behind a ZIPST_* result (0 when
@@ -40,6 +39,10 @@ class CZipReader {
   int LastDetail() const { return lastDetail; }
 
  private:
+  CZipCatalog* catalog = nullptr;
+  ZipEntryInfo cachedInfo = {};
+  int cachedIndex = -1;
+  wchar_t baseFolder[MAX_PATH];  // current folder at Open, ending in "\"
   int lastDetail = 0;
   // Makes entry index current; false when the walk cannot get there.
   bool PositionOn(int index);

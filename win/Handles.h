@@ -76,6 +76,11 @@ struct HeapTraits {  // blocks of the process heap (HeapAlloc(GetProcessHeap(), 
   static Type Empty() { return nullptr; }
   static void Close(Type p) { ::HeapFree(::GetProcessHeap(), 0, p); }
 };
+struct MemoryDcTraits {  // CreateCompatibleDC's device contexts
+  using Type = HDC;
+  static Type Empty() { return nullptr; }
+  static void Close(Type h) { ::DeleteDC(h); }
+};
 struct ImageListTraits {
   using Type = HIMAGELIST;
   static Type Empty() { return nullptr; }
@@ -88,6 +93,7 @@ using CFindHandle = CUnique<FindTraits>;
 using CGdiObject = CUnique<GdiTraits>;
 using CLocalMemory = CUnique<LocalTraits>;
 using CHeapMemory = CUnique<HeapTraits>;
+using CMemoryDC = CUnique<MemoryDcTraits>;
 using CImageList = CUnique<ImageListTraits>;
 
 // COM interface pointer: releases once.

@@ -76,15 +76,21 @@ TEST_F(Skin, DecodesPngIntoPremultipliedBitmaps) {
 
 TEST_F(Skin, ButtonImagesDrawAsTheirAlphaSays) {
   CSkinResources& skin = CSkinResources::GetInstance();
-  HIMAGELIST install = skin.GetInstallButtonImages();
+  CImageList installList = skin.GetInstallButtonImages();
+  HIMAGELIST install = installList.Get();
   ASSERT_TRUE(install);
-  EXPECT_EQ(skin.GetInstallButtonImages(), install) << "made once";
+  {
+    // Each call gives its caller a list of its own.
+    CImageList again = skin.GetInstallButtonImages();
+    EXPECT_TRUE(again && again.Get() != install);
+  }
   EXPECT_EQ(ImageList_GetImageCount(install), 4);
   int cx = 0, cy = 0;
   ImageList_GetIconSize(install, &cx, &cy);
   EXPECT_EQ(cx, 122);
   EXPECT_EQ(cy, 37);
-  HIMAGELIST close = skin.GetCloseButtonImages();
+  CImageList closeList = skin.GetCloseButtonImages();
+  HIMAGELIST close = closeList.Get();
   ASSERT_TRUE(close);
   EXPECT_EQ(ImageList_GetImageCount(close), 4);
   ImageList_GetIconSize(close, &cx, &cy);
@@ -179,8 +185,9 @@ TEST_F(Skin, PicturesAndFontsAtEveryScale) {
     EXPECT_EQ(frame.r, 65);
     EXPECT_EQ(frame.a, 255);
 
-    HIMAGELIST install = skin.GetInstallButtonImages();
-    HIMAGELIST close = skin.GetCloseButtonImages();
+    CImageList installList = skin.GetInstallButtonImages();
+    CImageList closeList = skin.GetCloseButtonImages();
+    HIMAGELIST install = installList.Get(), close = closeList.Get();
     ASSERT_TRUE(install && close);
     EXPECT_EQ(ImageList_GetImageCount(install), 4);
     ImageList_GetIconSize(install, &cx, &cy);

@@ -148,12 +148,11 @@ TEST(ZipReaderGetEntry, LocalHeaderMustMatchTheDirectory) {
   // A local header that runs into the end of the file is a failed read.
   Archive a = One(File("x.txt", "some text", 0));
   a.entries[0].hasRaw = true;  // no data at all
-  Bytes b = a.Build();
-  Opened o(b);
+  a.entries[0].centralLocalOffset = static_cast<int64_t>(a.Build().size() - 20);
+  Opened o(a.Build());
   ASSERT_TRUE(o.handle);
-  o.handle->reader->catalog->currentLocalOffset = static_cast<uint32_t>(b.size() - 20);
   uint32_t skip, off, len;
-  EXPECT_EQ(ZCAT_IO_ERROR, CZipCatalog::CheckLocalHeader(o.handle->reader->catalog, &skip, &off, &len));
+  EXPECT_EQ(ZCAT_IO_ERROR, CZipCatalog::CheckLocalHeader(o.handle->reader->Catalog(), &skip, &off, &len));
 }
 
 TEST(ZipReaderGetEntry, AttributesFromExternalAttributes) {

@@ -66,6 +66,7 @@ struct Entry {
   int64_t crc = -1, csize = -1, usize = -1;             // central (and local) values
   int64_t localCrc = -1, localCsize = -1, localUsize = -1;
   int64_t localMethod = -1, localNameLen = -1;
+  int64_t centralLocalOffset = -1;  // where the central header says the local one is
   uint32_t localFlags = 0;
   bool badLocalSignature = false;
 };
@@ -126,7 +127,8 @@ struct Archive {
       Put16(central, 0);
       Put16(central, 0);
       Put32(central, e.external);
-      Put32(central, localOffset);
+      Put32(central, e.centralLocalOffset >= 0 ? static_cast<uint32_t>(e.centralLocalOffset)
+                                               : localOffset);
       central.insert(central.end(), e.name.begin(), e.name.end());
     }
     uint32_t dirOffset = static_cast<uint32_t>(out.size() - base + dirOffsetDelta);

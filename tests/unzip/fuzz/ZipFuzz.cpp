@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       wchar_t name[MAX_PATH];
       if (NarrowToWide(kZipWideNameUnits, entry.name, name)) IsContainedEntryName(name);
     }
-    CZipCatalog* cat = reader.catalog;
-    if (cat->currentIndex != static_cast<uint32_t>(i) || !cat->currentValid) continue;
+    CZipCatalog* cat = reader.Catalog();
+    if (cat->CurrentIndex() != static_cast<uint32_t>(i) || !cat->HasCurrent()) continue;
     if (CZipCatalog::OpenEntry(cat) != ZCAT_OK) continue;
     uint32_t total = 0;
     for (;;) {
