@@ -5,6 +5,7 @@
 
 #include "Format.h"
 #include "Handles.h"
+#include "PathRules.h"
 
 namespace tov {
 
@@ -115,7 +116,11 @@ DWORD WaitForAll(const HANDLE* handles, DWORD count, DWORD timeoutMs) {
 
 }  // namespace
 
-KillResult KillProcessesByPath(const wchar_t* path, DWORD timeoutMs) {
+namespace {
+
+enum class Match { Prefix, SameFile };
+
+KillResult KillMatching(const wchar_t* path, Match match, DWORD timeoutMs) {
   if (!path || !*path) return KillResult::NothingEnded;
   DWORD ids[1024];
   DWORD bytes = 0;
@@ -123,33 +128,45 @@ KillResult KillProcessesByPath(const wchar_t* path, DWORD timeoutMs) {
   DWORD count = bytes / sizeof ids[0];
   DWORD self = GetCurrentProcessId();
 
-  HANDLE kept[1024];
-  DWORD nKept = 0;
+  // The owners close the ended processes' handles; the plain copies are
+  // what the wait takes.
+  CHandle ended[1024];
+  HANDLE waitFor[1024];
+  DWORD nEnded = 0;
   for (DWORD i = 0; i < count; ++i) {
     if (ids[i] == self) continue;
-    HANDLE h = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE |
-                               SYNCHRONIZE,
-                           FALSE, ids[i]);
-    if (!h) continue;
-    CHandle process(h);
+    CHandle process(OpenProcess(
+        PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
+        ids[i]));
+    if (!process) continue;
     HMODULE first;
     DWORD needed;
-    if (!EnumProcessModules(h, &first, sizeof first, &needed)) continue;
+    if (!EnumProcessModules(process.Get(), &first, sizeof first, &needed)) continue;
     // One unit more than a path can have: a cut-off path fills it.
     wchar_t module[MAX_PATH + 1] = L"";
-    DWORD len = GetModuleFileNameExW(h, first, module, MAX_PATH + 1);
+    DWORD len = GetModuleFileNameExW(process.Get(), first, module, MAX_PATH + 1);
     // Unreadable or cut-off module paths are never taken for a match.
     if (len == 0 || len >= MAX_PATH) continue;
-    if (!StartsWithNoCase(module, path)) continue;
-    if (GetProcessId(h) == self) continue;
-    TerminateProcess(h, 0);
-    kept[nKept++] = process.Release();
+    if (match == Match::Prefix ? !StartsWithNoCase(module, path) : !SamePath(module, path)) continue;
+    if (GetProcessId(process.Get()) == self) continue;
+    TerminateProcess(process.Get(), 0);
+    waitFor[nEnded] = process.Get();
+    ended[nEnded++].Reset(process.Release());
   }
-  if (nKept == 0) return KillResult::NothingEnded;
-  DWORD rc = WaitForAll(kept, nKept, timeoutMs);
-  for (DWORD i = 0; i < nKept; ++i) CloseHandle(kept[i]);
+  if (nEnded == 0) return KillResult::NothingEnded;
+  DWORD rc = WaitForAll(waitFor, nEnded, timeoutMs);
   if (rc == WAIT_TIMEOUT) return KillResult::TimedOut;
   return rc == WAIT_OBJECT_0 ? KillResult::Ended : KillResult::WaitFailed;
+}
+
+}  // namespace
+
+KillResult KillProcessesByPath(const wchar_t* path, DWORD timeoutMs) {
+  return KillMatching(path, Match::Prefix, timeoutMs);
+}
+
+KillResult KillProcessesOfFile(const wchar_t* exePath, DWORD timeoutMs) {
+  return KillMatching(exePath, Match::SameFile, timeoutMs);
 }
 
 bool RunProgram(const wchar_t* path, int show, DWORD waitMs) {

@@ -33,7 +33,8 @@ bool DeleteDirectoryTree(const wchar_t* folder);
 
 // Ends every other process whose executable path begins with `path`
 // (compared case-insensitively, character for character), then waits up to
-// `timeoutMs` for them. The calling process is never ended.
+// `timeoutMs` for them. The calling process is never ended, nor a process
+// whose executable path cannot be read whole.
 enum class KillResult {
   NothingEnded,  // no process matched (or path is null or empty, or the
                  // process list cannot be read)
@@ -42,6 +43,10 @@ enum class KillResult {
   WaitFailed,    // waiting for them failed
 };
 KillResult KillProcessesByPath(const wchar_t* path, DWORD timeoutMs);
+
+// The same for the processes of the one file `exePath` (SamePath): a program
+// whose path merely begins the same way is left alone.
+KillResult KillProcessesOfFile(const wchar_t* exePath, DWORD timeoutMs);
 
 // Starts the program at `path` (no arguments), quoted on its command line so
 // that a path with blanks can name no other program, with the show command

@@ -47,7 +47,10 @@ class CInstallProgress {
   // Deletes the staging folder, if staging has run. UI thread, on close.
   void RemoveTempFiles();
 
-  HWND m_hNotifyWnd = nullptr;
+  // The install's record, public because the utility window (the staged
+  // product), the uninstaller (the same folder rules) and the tests (which
+  // place an install elsewhere) read or set it. Only the steps above change
+  // it in the programs.
   wchar_t m_strTempDir[MAX_PATH] = L"";
   wchar_t m_strUnpackDir[MAX_PATH] = L"";
   wchar_t m_strInstallDir[MAX_PATH] = L"";
@@ -60,6 +63,9 @@ class CInstallProgress {
   CInstallProgress() = default;
   CInstallProgress(const CInstallProgress&) = delete;
   CInstallProgress& operator=(const CInstallProgress&) = delete;
+
+ private:
+  HWND m_hNotifyWnd = nullptr;  // the window Install reports to
 };
 
 }  // namespace tov

@@ -17,6 +17,10 @@ const wchar_t* SkipComponent(const wchar_t* p) {
   return p;
 }
 
+bool EqualNoCase(const wchar_t* a, const wchar_t* b) {
+  return CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL;
+}
+
 }  // namespace
 
 bool IsFullPath(const wchar_t* path) {
@@ -68,6 +72,24 @@ bool ReadMachineString(const wchar_t* key, const wchar_t* name, wchar_t (&value)
   if (FormatW(value, L"%s", text)) return true;
   value[0] = L'\0';  // longer than a path can be
   return false;
+}
+
+bool SamePath(const wchar_t* a, const wchar_t* b) {
+  if (!a || !b || !*a || !*b) return false;
+  if (EqualNoCase(a, b)) return true;
+  // Long forms exist only for paths that exist; a cut-off result is unusable.
+  wchar_t longA[MAX_PATH], longB[MAX_PATH];
+  DWORD na = GetLongPathNameW(a, longA, MAX_PATH);
+  DWORD nb = GetLongPathNameW(b, longB, MAX_PATH);
+  if (na == 0 || na >= MAX_PATH || nb == 0 || nb >= MAX_PATH) return false;
+  return EqualNoCase(longA, longB);
+}
+
+const wchar_t* FileNameOf(const wchar_t* path) {
+  const wchar_t* name = path;
+  for (const wchar_t* p = path; *p; ++p)
+    if (IsSeparator(*p)) name = p + 1;
+  return name;
 }
 
 }  // namespace tov

@@ -5,7 +5,7 @@
 
 #include "Format.h"
 #include "Handles.h"
-#include "Paths.h"
+#include "PathRules.h"
 #include "Product.h"
 
 namespace tov {
@@ -93,26 +93,27 @@ bool StartSelfRemoval(const wchar_t* selfPath) {
   return true;
 }
 
-int RunSelfRemoval(const wchar_t* processHandle, const wchar_t* target) {
+SelfRemovalResult RunSelfRemoval(const wchar_t* processHandle, const wchar_t* target) {
   // Only what StartSelfRemoval passes is acted on: an "UnInst.exe" other
   // than this copy, and a handle that can be waited on.
   wchar_t self[MAX_PATH];
   DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
-  if (!processHandle || !target || n == 0 || n >= MAX_PATH) return 2;
-  if (!IsUninstallerName(target) || SamePath(self, target) || !PathFileExistsW(target)) return 2;
+  if (!processHandle || !target || n == 0 || n >= MAX_PATH) return kSelfRemovalRefused;
+  if (!IsUninstallerName(target) || SamePath(self, target) || !PathFileExistsW(target))
+    return kSelfRemovalRefused;
   wchar_t* end = nullptr;
   unsigned long value = wcstoul(processHandle, &end, 10);
-  if (end == processHandle || *end || value == 0) return 2;
+  if (end == processHandle || *end || value == 0) return kSelfRemovalRefused;
   CHandle process(reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(value)));
   // Must be a process handle that can be waited on; anything else is not
   // ours to close either.
   if (GetProcessId(process.Get()) == 0 ||
       WaitForSingleObject(process.Get(), INFINITE) != WAIT_OBJECT_0) {
     process.Release();
-    return 2;
+    return kSelfRemovalRefused;
   }
 
-  int result = 0;
+  SelfRemovalResult result = kSelfRemoved;
   bool gone = false;
   for (int i = 0; i < kDeleteTries && !gone; ++i) {
     SetFileAttributesW(target, FILE_ATTRIBUTE_NORMAL);
@@ -125,7 +126,7 @@ int RunSelfRemoval(const wchar_t* processHandle, const wchar_t* target) {
     if (FolderOf(target, folder)) RemoveDirectoryW(folder);
   } else {
     RemoveAtRestart(target);
-    result = 1;
+    result = kSelfRemovalAtRestart;
   }
 
   // This copy and its folder go at the next restart.

@@ -22,12 +22,17 @@ constexpr const wchar_t* kRemoveAfterSwitch = L"/RemoveAfter";
 // nothing is left behind in the temporary folder.
 bool StartSelfRemoval(const wchar_t* selfPath);
 
+// Outcome of the copy's work; also the copy's exit code.
+enum SelfRemovalResult : int {
+  kSelfRemoved = 0,           // the target is gone now
+  kSelfRemovalAtRestart = 1,  // the target goes at the next restart
+  kSelfRemovalRefused = 2,    // not the arguments of StartSelfRemoval; nothing touched
+};
+
 // The copy's work: waits on the process handle given as decimal text, then
 // removes `target` and its folder if empty (at the next restart if the file
-// is still in use). Returns 0 when the target is gone now, 1 if its removal
-// waits for a restart, 2 if the arguments are not those of StartSelfRemoval
-// (nothing is touched then).
-int RunSelfRemoval(const wchar_t* processHandle, const wchar_t* target);
+// is still in use).
+SelfRemovalResult RunSelfRemoval(const wchar_t* processHandle, const wchar_t* target);
 
 // Fallback when no copy can run: removal of `path` and then its folder (if
 // empty by then) at the next restart. True if it was scheduled.

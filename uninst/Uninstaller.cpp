@@ -4,10 +4,9 @@
 
 #include "Format.h"
 #include "InstallProgress.h"
+#include "FileUtils.h"
 #include "PathRules.h"
-#include "Paths.h"
 #include "Product.h"
-#include "ProductProcesses.h"
 #include "ShellLinks.h"
 
 namespace tov {
@@ -102,14 +101,14 @@ bool CUninstaller::IsInstalled() const {
 
 bool CUninstaller::IsInstalledUninstaller() const { return SamePath(m_selfPath, m_uninstExe); }
 
-int CUninstaller::Remove() {
+UninstallResult CUninstaller::Remove() {
   bool complete = true;
 
   // The product first: a running copy keeps its file. If the file cannot
   // go (held open by some other program), stop here: the install stays
   // whole, registered and linked, so that it can be uninstalled later.
   if (Exists(m_mainExe)) {
-    EndProcessesOf(m_mainExe, kEndTimeoutMs);
+    KillProcessesOfFile(m_mainExe, kEndTimeoutMs);
     if (!DeleteFileForce(m_mainExe)) return kUninstallIncomplete;
   }
 

@@ -39,7 +39,7 @@ class CUninstaller {
   // product's file cannot be deleted nothing else is touched (the install
   // stays whole and can be uninstalled later); a link or key that cannot
   // go is left and the rest removed.
-  int Remove();
+  UninstallResult Remove();
 
   // True if the running program is the install's "UnInst.exe" in the
   // install folder (a copy under another name is not removed).

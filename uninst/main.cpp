@@ -11,6 +11,7 @@
 #include <shellapi.h>
 
 #include "Format.h"
+#include "Handles.h"
 #include "Product.h"
 #include "SelfRemoval.h"
 #include "SystemLibrary.h"
@@ -41,7 +42,7 @@ int ShowMessage(const wchar_t* format, UINT type) {
   return MessageBoxW(nullptr, text, title, type | MB_SETFOREGROUND);
 }
 
-int Uninstall(bool silent) {
+UninstallResult Uninstall(bool silent) {
   wchar_t self[MAX_PATH];
   DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
   CUninstaller uninstaller;
@@ -56,7 +57,7 @@ int Uninstall(bool silent) {
   if (!silent && ShowMessage(kConfirmFormat, MB_YESNO | MB_ICONQUESTION) != IDYES)
     return kUninstallCancelled;
 
-  int result = uninstaller.Remove();
+  UninstallResult result = uninstaller.Remove();
   // The uninstaller goes last, and only when all else is gone: while
   // anything of the install is left, it stays to finish the job later. Only
   // the install's own uninstaller file is removed; a copy under another
@@ -83,8 +84,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (!argv) return kUninstallNoLocation;
+  CLocalMemory argvBlock(argv);
 
-  int result;
+  int result;  // the exit code
   if (argc == 4 && IsSwitch(argv[1], kRemoveAfterSwitch)) {
     result = RunSelfRemoval(argv[2], argv[3]);
   } else {
@@ -96,6 +98,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     result = Uninstall(silent);
     if (SUCCEEDED(com)) CoUninitialize();
   }
-  LocalFree(argv);
   return result;
 }

@@ -453,7 +453,9 @@ TEST_F(InstallSequence, ProgramThatIsNotThePayloadsIsAnError) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.dir.begin(), c.dir.end()));
-    if (c.existed) ASSERT_EQ(SHCreateDirectoryExW(nullptr, c.dir.c_str(), nullptr), ERROR_SUCCESS);
+    if (c.existed) {
+      ASSERT_EQ(SHCreateDirectoryExW(nullptr, c.dir.c_str(), nullptr), ERROR_SUCCESS);
+    }
     const std::wstring staged = Staged(c.swapped);
     const std::string genuine = ReadBytes(staged);
     ASSERT_FALSE(genuine.empty());
