@@ -26,10 +26,10 @@ bool IsDirectoryWritable(const wchar_t* folder) {
   for (int attempt = 0; attempt < 1024; ++attempt) {
     wchar_t probe[MAX_PATH];
     if (!FormatW(probe, L"%s\\%d.tmp", folder, FreshNumber(tick, attempt))) return false;
-    HANDLE h = CreateFileW(probe, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      CloseHandle(h);
+    CFileHandle probeFile(CreateFileW(probe, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (probeFile) {
+      probeFile.Reset();
       DeleteFileW(probe);
       return true;
     }
@@ -183,7 +183,7 @@ bool RunProgram(const wchar_t* path, int show, DWORD waitMs) {
   if (!CreateProcessW(path, cmd, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
     return false;
   CHandle process(pi.hProcess);
-  CloseHandle(pi.hThread);
+  CHandle thread(pi.hThread);
   if (waitMs == 0) return true;
   return WaitForSingleObject(process.Get(), waitMs) == WAIT_OBJECT_0;
 }
@@ -217,8 +217,7 @@ DWORD WINAPI BroadcastThread(void*) {
 }  // namespace
 
 void BroadcastSettingChangeAsync() {
-  HANDLE h = CreateThread(nullptr, 0, BroadcastThread, nullptr, 0, nullptr);
-  if (h) CloseHandle(h);
+  CHandle thread(CreateThread(nullptr, 0, BroadcastThread, nullptr, 0, nullptr));
 }
 
 }  // namespace tov

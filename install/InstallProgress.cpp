@@ -4,8 +4,9 @@
 #include <shlwapi.h>
 
 #include "FileUtils.h"
-#include "PathRules.h"
 #include "Format.h"
+#include "Handles.h"
+#include "PathRules.h"
 #include "Product.h"
 
 namespace tov {
@@ -43,8 +44,8 @@ void CInstallProgress::InitDefaultPaths() {
   folder[0] = L'\0';
   LPITEMIDLIST idl = nullptr;
   if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_APPDATA, &idl)) && idl) {
+    CCoTaskMemory idlBlock(idl);
     if (!SHGetPathFromIDListW(idl, folder)) folder[0] = L'\0';
-    CoTaskMemFree(idl);
   }
   JoinPath(m_strQuickLaunchDir, folder, kQuickLaunchSub);
 }

@@ -24,7 +24,7 @@ CUtilWindow* volatile g_pUtilWindow = nullptr;
 volatile LONG g_started = 0;
 
 DWORD WINAPI WorkerThread(void* param) {
-  HANDLE ready = param;  // ours (may be null): closed here once signalled
+  CHandle ready(param);  // ours (may be null): closed here once signalled
   CoInitialize(nullptr);
 
   CUtilWindow* window = new (std::nothrow) CUtilWindow;
@@ -37,8 +37,8 @@ DWORD WINAPI WorkerThread(void* param) {
       PostMessageW(window->m_hWnd, WM_PREPARE_FILES, 0, 0);
   }
   if (ready) {
-    SetEvent(ready);
-    CloseHandle(ready);
+    SetEvent(ready.Get());
+    ready.Reset();
   }
 
   MSG msg;
@@ -55,15 +55,13 @@ void StartWorkerThread() {
   // The worker gets a handle of its own to signal: if we stop waiting, ours
   // is closed while the worker may still use its copy.
   // Without an event the worker still starts; there is then nothing to wait on.
-  HANDLE workerCopy = nullptr;
+  CHandle workerCopy;
   if (ready && !DuplicateHandle(GetCurrentProcess(), ready.Get(), GetCurrentProcess(),
-                                &workerCopy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+                                workerCopy.Put(), 0, FALSE, DUPLICATE_SAME_ACCESS))
     ready.Reset();
-  CHandle thread(CreateThread(nullptr, 0, WorkerThread, workerCopy, 0, nullptr));
-  if (!thread) {
-    if (workerCopy) CloseHandle(workerCopy);
-    return;
-  }
+  CHandle thread(CreateThread(nullptr, 0, WorkerThread, workerCopy.Get(), 0, nullptr));
+  if (!thread) return;
+  workerCopy.Release();  // the worker's now
   if (ready) {
     // Also stop waiting if the thread ends without signalling.
     HANDLE waits[2] = {ready.Get(), thread.Get()};

@@ -93,8 +93,9 @@ void CDlgNewInstall::LayOut(UINT dpi) {
   RECT r;
   GetWindowRect(m_hWnd, &r);
   int corner = ScaleToDpi(kCornerEllipse, dpi);
-  HRGN region = CreateRoundRectRgn(0, 0, r.right - r.left, r.bottom - r.top, corner, corner);
-  if (region && !SetWindowRgn(m_hWnd, region, TRUE)) DeleteObject(region);  // else the window owns it
+  CGdiObject region(CreateRoundRectRgn(0, 0, r.right - r.left, r.bottom - r.top, corner, corner));
+  if (region && SetWindowRgn(m_hWnd, static_cast<HRGN>(region.Get()), TRUE))
+    region.Release();  // the window's now
 }
 
 LRESULT CDlgNewInstall::OnBtnInstall() {

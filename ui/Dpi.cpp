@@ -1,5 +1,7 @@
 #include "Dpi.h"
 
+#include "Handles.h"
+
 namespace tov {
 
 namespace {
@@ -14,9 +16,8 @@ Fn User32(const char* name) {
 }  // namespace
 
 UINT GetSystemDpi() {
-  HDC screen = GetDC(nullptr);
-  int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
-  if (screen) ReleaseDC(nullptr, screen);
+  CScreenDC screen(GetDC(nullptr));
+  int dpi = screen ? GetDeviceCaps(screen.Get(), LOGPIXELSY) : 0;
   return dpi > 0 ? static_cast<UINT>(dpi) : kDefaultDpi;
 }
 

@@ -94,13 +94,11 @@ HBITMAP CSkinResources::LoadPicture(int picture, int frames, int cx, int cy) {
       break;
     }
   }
-  HBITMAP drawn = LoadPng(art->id[picture]);
+  CGdiObject drawn(LoadPng(art->id[picture]));
   // Art of this very scale is used as it is (an image list cuts a strip by
   // its own width, as at 96 DPI).
-  if (!drawn || art->dpi == m_dpi) return drawn;
-  HBITMAP reduced = ResampleStrip(drawn, frames, cx, cy);
-  DeleteObject(drawn);
-  return reduced;
+  if (!drawn || art->dpi == m_dpi) return static_cast<HBITMAP>(drawn.Release());
+  return ResampleStrip(static_cast<HBITMAP>(drawn.Get()), frames, cx, cy);
 }
 
 HBITMAP CSkinResources::GetBackground() {
@@ -142,14 +140,14 @@ bool ImageListPremultipliesOnDraw() {
   // One white pixel at alpha 128, premultiplied (128,128,128,128), drawn on
   // black: an image list that takes it as premultiplied shows 128, one that
   // multiplies by alpha again shows 64.
-  HDC screen = GetDC(nullptr);
+  CScreenDC screen(GetDC(nullptr));
   BITMAPINFO bi = TopDown32(1, 1);
   void* srcBits = nullptr;
   void* dstBits = nullptr;
-  CGdiObject src(CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &srcBits, nullptr, 0));
-  CGdiObject dst(CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &dstBits, nullptr, 0));
-  CMemoryDC dc(CreateCompatibleDC(screen));
-  ReleaseDC(nullptr, screen);
+  CGdiObject src(CreateDIBSection(screen.Get(), &bi, DIB_RGB_COLORS, &srcBits, nullptr, 0));
+  CGdiObject dst(CreateDIBSection(screen.Get(), &bi, DIB_RGB_COLORS, &dstBits, nullptr, 0));
+  CMemoryDC dc(CreateCompatibleDC(screen.Get()));
+  screen.Reset();
   CImageList list(ImageList_Create(1, 1, ILC_COLOR32, 1, 0));
   if (src && dst && dc && list) {
     *static_cast<DWORD*>(srcBits) = 0x80808080;
@@ -174,8 +172,8 @@ bool UnpremultiplyBitmap(HBITMAP bitmap) {
   if (!pixels) return false;
   BYTE* px = static_cast<BYTE*>(pixels.Get());
   BITMAPINFO bi = TopDown32(bm.bmWidth, bm.bmHeight);
-  HDC screen = GetDC(nullptr);
-  bool ok = GetDIBits(screen, bitmap, 0, bm.bmHeight, px, &bi, DIB_RGB_COLORS) == bm.bmHeight;
+  CScreenDC screen(GetDC(nullptr));
+  bool ok = GetDIBits(screen.Get(), bitmap, 0, bm.bmHeight, px, &bi, DIB_RGB_COLORS) == bm.bmHeight;
   if (ok) {
     for (DWORD i = 0; i < count; ++i) {
       BYTE* p = px + i * 4;
@@ -186,9 +184,8 @@ bool UnpremultiplyBitmap(HBITMAP bitmap) {
         p[c] = static_cast<BYTE>(v > 255 ? 255 : v);
       }
     }
-    ok = SetDIBits(screen, bitmap, 0, bm.bmHeight, px, &bi, DIB_RGB_COLORS) == bm.bmHeight;
+    ok = SetDIBits(screen.Get(), bitmap, 0, bm.bmHeight, px, &bi, DIB_RGB_COLORS) == bm.bmHeight;
   }
-  ReleaseDC(nullptr, screen);
   return ok;
 }
 

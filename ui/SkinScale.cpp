@@ -68,9 +68,8 @@ HBITMAP ResampleStrip(HBITMAP source, int frames, int cx, int cy) {
   CBuffer<float> column(static_cast<size_t>(cy) * 4);
   if (!in.Get() || !row.Get() || !across.Get() || !column.Get()) return nullptr;
   BITMAPINFO bi = TopDown32(w, sh);
-  HDC screen = GetDC(nullptr);
-  bool read = GetDIBits(screen, source, 0, sh, in.Get(), &bi, DIB_RGB_COLORS) == sh;
-  ReleaseDC(nullptr, screen);
+  bool read = GetDIBits(CScreenDC(GetDC(nullptr)).Get(), source, 0, sh, in.Get(), &bi,
+                        DIB_RGB_COLORS) == sh;
   if (!read) return nullptr;
 
   BITMAPINFO outInfo = TopDown32(cx * frames, cy);

@@ -65,14 +65,13 @@ bool StartSelfRemoval(const wchar_t* selfPath) {
 
   // The copy waits on this handle; inheriting it means it names this process
   // and no other, even if this one has ended before the copy looks.
-  HANDLE self = nullptr;
-  if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
+  CHandle self;
+  if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), self.Put(),
                        SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0)) {
     DeleteFileW(copy);
     RemoveDirectoryW(folder);
     return false;
   }
-  CHandle selfHandle(self);
 
   wchar_t cmd[3 * MAX_PATH];
   STARTUPINFOW si = {};
@@ -81,15 +80,15 @@ bool StartSelfRemoval(const wchar_t* selfPath) {
   // The copy's current folder is its own, so that no folder of the install
   // is held open by it.
   bool started = FormatW(cmd, L"\"%s\" %s %lu \"%s\"", copy, kRemoveAfterSwitch,
-                         static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(self)), selfPath) &&
+                         static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(self.Get())),
+                         selfPath) &&
                  CreateProcessW(copy, cmd, nullptr, nullptr, TRUE, 0, nullptr, folder, &si, &pi);
   if (!started) {
     DeleteFileW(copy);
     RemoveDirectoryW(folder);
     return false;
   }
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  CHandle thread(pi.hThread), process(pi.hProcess);
   return true;
 }
 

@@ -22,9 +22,8 @@ bool ReadLinkTarget(const wchar_t* link, wchar_t (&target)[MAX_PATH]) {
   // never a search for a moved target.
   PIDLIST_ABSOLUTE items = nullptr;
   if (SUCCEEDED(shellLink->GetIDList(&items)) && items) {
-    bool ok = SHGetPathFromIDListW(items, target) && target[0];
-    CoTaskMemFree(items);
-    if (ok) return true;
+    CCoTaskMemory itemsBlock(items);
+    if (SHGetPathFromIDListW(items, target) && target[0]) return true;
   }
   target[0] = L'\0';
   if (FAILED(shellLink->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH))) return false;

@@ -4,6 +4,7 @@
 // destroyed or given something else.
 #include <windows.h>
 #include <commctrl.h>
+#include <objbase.h>
 #include <unknwn.h>
 
 namespace tov {
@@ -71,6 +72,11 @@ struct LocalTraits {  // LocalAlloc'd blocks (what many Win32 calls hand out)
   static void Close(Type h) { ::LocalFree(h); }
 };
 
+struct CoTaskMemTraits {  // blocks the shell and COM hand out (item lists)
+  using Type = void*;
+  static Type Empty() { return nullptr; }
+  static void Close(Type p) { ::CoTaskMemFree(p); }
+};
 struct HeapTraits {  // blocks of the process heap (HeapAlloc(GetProcessHeap(), ...))
   using Type = void*;
   static Type Empty() { return nullptr; }
@@ -80,6 +86,11 @@ struct MemoryDcTraits {  // CreateCompatibleDC's device contexts
   using Type = HDC;
   static Type Empty() { return nullptr; }
   static void Close(Type h) { ::DeleteDC(h); }
+};
+struct ScreenDcTraits {  // GetDC(nullptr): the screen's device context
+  using Type = HDC;
+  static Type Empty() { return nullptr; }
+  static void Close(Type h) { ::ReleaseDC(nullptr, h); }
 };
 struct ImageListTraits {
   using Type = HIMAGELIST;
@@ -93,7 +104,9 @@ using CFindHandle = CUnique<FindTraits>;
 using CGdiObject = CUnique<GdiTraits>;
 using CLocalMemory = CUnique<LocalTraits>;
 using CHeapMemory = CUnique<HeapTraits>;
+using CCoTaskMemory = CUnique<CoTaskMemTraits>;
 using CMemoryDC = CUnique<MemoryDcTraits>;
+using CScreenDC = CUnique<ScreenDcTraits>;
 using CImageList = CUnique<ImageListTraits>;
 
 // COM interface pointer: releases once.
