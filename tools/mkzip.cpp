@@ -51,6 +51,20 @@ bool ReadFile(const char* path, std::vector<unsigned char>& out) {
   return ok;
 }
 
+// The fields a local and a central header share, from the method to the
+// extra field's length (none here).
+void PutEntryFields(std::vector<unsigned char>& b, const Entry& e, unsigned dosTime,
+                    unsigned dosDate) {
+  Put16(b, kMethodDeflate);
+  Put16(b, dosTime);
+  Put16(b, dosDate);
+  Put32(b, e.crc);
+  Put32(b, e.packed);
+  Put32(b, e.size);
+  Put16(b, e.name.size());
+  Put16(b, 0);
+}
+
 bool Deflate(const std::vector<unsigned char>& in, std::vector<unsigned char>& out) {
   z_stream zs{};
   if (deflateInit2(&zs, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
@@ -116,14 +130,7 @@ int main(int argc, char** argv) {
     Put32(zip, kLocalSig);
     Put16(zip, kVersion);
     Put16(zip, 0);  // flags
-    Put16(zip, kMethodDeflate);
-    Put16(zip, dosTime);
-    Put16(zip, dosDate);
-    Put32(zip, e.crc);
-    Put32(zip, e.packed);
-    Put32(zip, e.size);
-    Put16(zip, e.name.size());
-    Put16(zip, 0);  // extra length
+    PutEntryFields(zip, e, dosTime, dosDate);
     zip.insert(zip.end(), e.name.begin(), e.name.end());
     zip.insert(zip.end(), packed.begin(), packed.end());
     entries.push_back(e);
@@ -134,14 +141,7 @@ int main(int argc, char** argv) {
     Put16(zip, kVersion);  // made by: MS-DOS/FAT host, 2.0
     Put16(zip, kVersion);
     Put16(zip, 0);
-    Put16(zip, kMethodDeflate);
-    Put16(zip, dosTime);
-    Put16(zip, dosDate);
-    Put32(zip, e.crc);
-    Put32(zip, e.packed);
-    Put32(zip, e.size);
-    Put16(zip, e.name.size());
-    Put16(zip, 0);  // extra
+    PutEntryFields(zip, e, dosTime, dosDate);
     Put16(zip, 0);  // comment
     Put16(zip, 0);  // disk
     Put16(zip, 0);  // internal attributes

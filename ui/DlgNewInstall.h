@@ -24,11 +24,11 @@ class CDlgNewInstall : public CDialogImpl<CDlgNewInstall>,
   // Keyboard navigation between the buttons.
   BOOL PreTranslateMessage(MSG* pMsg) override;
 
-  CBitmapButtonEx m_btnInstall;
-  CBitmapButtonEx m_btnClose;
-
  private:
   friend struct CDlgNewInstallMap;
+
+  CBitmapButtonEx m_btnInstall;
+  CBitmapButtonEx m_btnClose;
 
   LRESULT OnInitDialog();
   // Buttons (places, font, images) and region at the scale `dpi`; the

@@ -25,11 +25,7 @@ wait_error_box || finish
 [ "$(probe count "$TITLE")" = "1 0" ] || fail "installer window not hidden during the message: $(probe count "$TITLE")"
 
 note "second start while the first is installing"
-start_installer
-wait_exit 20
-[ "$RC" = 255 ] || fail "second start ended with $RC, not -1"
-[ "$(probe count "$TITLE")" = "1 0" ] || fail "second start showed a window: $(probe count "$TITLE")"
-[ "$(staging_folders)" = 1 ] || fail "the second start staged files"
+second_start "while installing" "1 0"
 
 note "after the message"
 xdotool windowactivate --sync "$BOX" 2>/dev/null || xdotool windowfocus "$BOX"

@@ -11,16 +11,8 @@ wait_window || finish
 FIRST_PID=$INST_PID
 wait_staged
 
-second_start() {
-  start_installer
-  wait_exit 20
-  [ "$RC" = 255 ] || fail "$1: second start ended with $RC, not -1"
-  [ "$(probe count "$TITLE")" = "1 1" ] || fail "$1: windows titled '$TITLE': $(probe count "$TITLE")"
-  [ "$(staging_folders)" = 1 ] || fail "$1: the second start staged files"
-}
-
 note "second start while the window is up"
-second_start "window up"
+second_start "window up" "1 1"
 [ "$(probe foreground)" = "$TITLE" ] || fail "the first window is not in front: '$(probe foreground)'"
 
 note "second start while the window is minimised"
@@ -28,7 +20,7 @@ xdotool windowminimize "$WID"
 i=0
 while [ $i -lt 40 ] && [ -n "$(find_window)" ]; do sleep 0.05; i=$((i + 1)); done
 [ -z "$(find_window)" ] || note "(the window manager did not minimise the window)"
-second_start "minimised"
+second_start "minimised" "1 1"
 wait_window 5 || fail "the minimised window was not brought back"
 
 note "the first installer still works"

@@ -94,8 +94,8 @@ TEST(DialogDpi, LaysItselfOutAgainAtEachScale) {
     EXPECT_EQ(win.right - win.left, asked.cx);
     EXPECT_EQ(win.bottom - win.top, asked.cy);
 
-    RECT install = ClientRectOf(dialog.m_btnInstall.m_hWnd, h);
-    RECT close = ClientRectOf(dialog.m_btnClose.m_hWnd, h);
+    RECT install = ClientRectOf(GetDlgItem(h, IDC_BTN_INSTALL), h);
+    RECT close = ClientRectOf(GetDlgItem(h, IDC_BTN_CLOSE), h);
     EXPECT_EQ(install.left, Sc(193, dpi));
     EXPECT_EQ(install.top, Sc(185, dpi));
     EXPECT_EQ(install.right - install.left, Sc(122, dpi));
@@ -129,7 +129,7 @@ TEST(DialogDpi, LaysItselfOutAgainAtEachScale) {
     LOGFONTW lf = {};
     ASSERT_TRUE(GetObjectW(skin.m_hDialogFont, sizeof lf, &lf));
     EXPECT_EQ(lf.lfHeight, Sc(13, dpi));
-    EXPECT_EQ(FontHeight(dialog.m_btnInstall.m_hWnd), Sc(16, dpi));
+    EXPECT_EQ(FontHeight(GetDlgItem(h, IDC_BTN_INSTALL)), Sc(16, dpi));
 
     // The face at the new size: frame on the client's last column and row,
     // field inside.
@@ -139,12 +139,12 @@ TEST(DialogDpi, LaysItselfOutAgainAtEachScale) {
     EXPECT_EQ(face.At(Sc(20, dpi), Sc(240, dpi)), field);
     // The buttons' images at the new size, over the face.
     const int bw = install.right - install.left, bh = install.bottom - install.top;
-    CPrint button(dialog.m_btnInstall.m_hWnd, bw, bh);
+    CPrint button(GetDlgItem(h, IDC_BTN_INSTALL), bw, bh);
     EXPECT_EQ(button.At(0, bh / 2), border);
     EXPECT_EQ(button.At(bw - 1, bh / 2), border);
     EXPECT_EQ(button.At(Sc(4, dpi), Sc(18, dpi)), fill);
     const int cbw = close.right - close.left, cbh = close.bottom - close.top;
-    CPrint cross(dialog.m_btnClose.m_hWnd, cbw, cbh);
+    CPrint cross(GetDlgItem(h, IDC_BTN_CLOSE), cbw, cbh);
     EXPECT_EQ(cross.At(Sc(2, dpi), Sc(2, dpi)), field);
     EXPECT_EQ(cross.At(cbw / 2, cbh / 2), "223 223 223");
   }

@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include <string>
+#include <utility>
 
 #include "AppModule.h"
 #include "GdiplusLoader.h"
@@ -237,35 +238,39 @@ TEST_F(Skin, PicturesAndFontsAtEveryScale) {
 }
 
 TEST_F(Skin, FontsFollowTheFontFile) {
-  LOGFONTW lf = {};
   CSkinResources& skin = CSkinResources::GetInstance();
   wchar_t path[MAX_PATH];
   ExpandEnvironmentStringsW(L"%windir%\\fonts\\msyh.ttf", path, MAX_PATH);
-  DeleteFileW(path);
-  ASSERT_FALSE(HasMsyhFont());
-  skin.CreateFonts();
-  ASSERT_TRUE(GetObjectW(skin.m_hDialogFont, sizeof lf, &lf));
-  EXPECT_STREQ(lf.lfFaceName, L"Tahoma");
-  EXPECT_EQ(lf.lfHeight, 13);
-  EXPECT_EQ(lf.lfWeight, 0);
-  ASSERT_TRUE(GetObjectW(skin.m_hButtonFont, sizeof lf, &lf));
-  EXPECT_STREQ(lf.lfFaceName, L"Tahoma");
-  EXPECT_EQ(lf.lfHeight, 16);
-  EXPECT_EQ(lf.lfWeight, 700);
-
-  HANDLE f = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-  ASSERT_NE(f, INVALID_HANDLE_VALUE);
-  CloseHandle(f);
-  EXPECT_TRUE(HasMsyhFont());
-  skin.CreateFonts();
-  ASSERT_TRUE(GetObjectW(skin.m_hDialogFont, sizeof lf, &lf));
-  EXPECT_STREQ(lf.lfFaceName, L"微软雅黑");
-  EXPECT_EQ(lf.lfHeight, 17);
-  EXPECT_EQ(lf.lfWeight, 0);
-  ASSERT_TRUE(GetObjectW(skin.m_hButtonFont, sizeof lf, &lf));
-  EXPECT_STREQ(lf.lfFaceName, L"微软雅黑");
-  EXPECT_EQ(lf.lfHeight, 20);
-  EXPECT_EQ(lf.lfWeight, 0);
+  struct Font {
+    const wchar_t* face;
+    LONG height, weight;
+  };
+  struct Case {
+    bool fontFile;
+    Font dialog, button;
+  } cases[] = {
+      {false, {L"Tahoma", 13, 0}, {L"Tahoma", 16, 700}},
+      {true, {L"微软雅黑", 17, 0}, {L"微软雅黑", 20, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fontFile ? "with msyh.ttf" : "without msyh.ttf");
+    DeleteFileW(path);
+    if (c.fontFile) {
+      CFileHandle f(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+      ASSERT_TRUE(f);
+    }
+    ASSERT_EQ(HasMsyhFont(), c.fontFile);
+    skin.CreateFonts();
+    const std::pair<HFONT, Font> made[] = {{skin.m_hDialogFont, c.dialog},
+                                           {skin.m_hButtonFont, c.button}};
+    for (const auto& m : made) {
+      LOGFONTW lf = {};
+      ASSERT_TRUE(GetObjectW(m.first, sizeof lf, &lf));
+      EXPECT_STREQ(lf.lfFaceName, m.second.face);
+      EXPECT_EQ(lf.lfHeight, m.second.height);
+      EXPECT_EQ(lf.lfWeight, m.second.weight);
+    }
+  }
   DeleteFileW(path);
 }
 

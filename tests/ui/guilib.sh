@@ -257,3 +257,15 @@ wait_error_box() {
 }
 
 staging_folders() { ls -d "$(temp_dir)"/*/ 2>/dev/null | wc -l; }
+
+# A second start while the first installer runs: it must end with -1, make
+# no window and stage nothing. WINDOWS is what `probe count` must then say
+# of the first one's ("1 1" shown, "1 0" hidden); WHAT names the case.
+#   second_start WHAT WINDOWS
+second_start() {
+  start_installer
+  wait_exit 20
+  [ "$RC" = 255 ] || fail "$1: second start ended with $RC, not -1"
+  [ "$(probe count "$TITLE")" = "$2" ] || fail "$1: windows titled '$TITLE': $(probe count "$TITLE")"
+  [ "$(staging_folders)" = 1 ] || fail "$1: the second start staged files"
+}

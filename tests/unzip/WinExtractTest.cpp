@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include <map>
+#include <string>
 
 #include "TestFs.h"
 #include "Unzip.h"
@@ -14,15 +17,20 @@ using namespace ziptest;
 
 namespace {
 
-SYSTEMTIME WriteTimeOf(const std::wstring& path) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
-  FILETIME c = {}, a = {}, w = {};
-  GetFileTime(h, &c, &a, &w);
-  CloseHandle(h);
+// A file's write time (UTC) as "YYYY-MM-DD hh:mm:ss"; empty if unreadable.
+std::string WriteTimeOf(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "";
+  FILETIME w = {};
   SYSTEMTIME st = {};
-  FileTimeToSystemTime(&w, &st);
-  return st;
+  bool read = GetFileTime(file, nullptr, nullptr, &w) && FileTimeToSystemTime(&w, &st);
+  CloseHandle(file);
+  if (!read) return "";
+  char text[32];
+  snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", st.wYear, st.wMonth, st.wDay,
+           st.wHour, st.wMinute, st.wSecond);
+  return text;
 }
 
 }  // namespace
@@ -44,13 +52,7 @@ TEST(UnzipToFolderWin, PayloadFilesAreReadOnlyWithTheirDosTime) {
   EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_READONLY),
             unAttr & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
   // The DOS stamp 2014-03-07 21:37:40 is taken as it stands, as UTC.
-  SYSTEMTIME st = WriteTimeOf(d.W("tovbox/tovelin.exe"));
-  EXPECT_EQ(2014, st.wYear);
-  EXPECT_EQ(3, st.wMonth);
-  EXPECT_EQ(7, st.wDay);
-  EXPECT_EQ(21, st.wHour);
-  EXPECT_EQ(37, st.wMinute);
-  EXPECT_EQ(40, st.wSecond);
+  EXPECT_EQ("2014-03-07 21:37:40", WriteTimeOf(d.W("tovbox/tovelin.exe")));
 }
 
 TEST(UnzipToFolderWin, UtWriteTimeIsFoundBehindAStub) {
@@ -62,12 +64,7 @@ TEST(UnzipToFolderWin, UtWriteTimeIsFoundBehindAStub) {
   a.prefix.assign(4096, 'M');
   WriteBytes(d.Path() / "sfx.exe", a.Build());
   ASSERT_TRUE(UnzipToFolder(d.W("sfx.exe").c_str(), d.W("out").c_str()));
-  SYSTEMTIME st = WriteTimeOf(d.W("out/t.txt"));
-  EXPECT_EQ(2020, st.wYear);
-  EXPECT_EQ(9, st.wMonth);
-  EXPECT_EQ(13, st.wDay);
-  EXPECT_EQ(12, st.wHour);
-  EXPECT_EQ(26, st.wMinute);
+  EXPECT_EQ("2020-09-13 12:26:40", WriteTimeOf(d.W("out/t.txt")));
 }
 
 TEST(UnzipToFolderWin, TargetFolderForms) {
