@@ -19,8 +19,9 @@ bool IsProcessElevated();
 // control for Administrators and SYSTEM; read and execute for the user, and
 // for the owner (the Owner Rights entry takes away the owner's implicit
 // right to change the entries); every entry inherited by what is created
-// inside. False if it does not fit.
-bool BuildStagingSddl(const wchar_t* userSid, wchar_t* sddl, size_t capacity);
+// inside. False, and `sddl` empty, for an empty SID or one too long to fit.
+constexpr size_t kStagingSddlUnits = 512;
+bool BuildStagingSddl(const wchar_t* userSid, wchar_t (&sddl)[kStagingSddlUnits]);
 
 // The descriptor above for the user of this process, ready for
 // CreateDirectoryW. Empty when the user's SID cannot be read or the

@@ -172,13 +172,15 @@ namespace {
 // what it allows a process of the same user that is not elevated (the
 // user's token with Administrators for deny only, as UAC's filtered token).
 TEST(StagingSecurity, OnlyAdministratorsWriteTheUserReads) {
-  wchar_t sddl[256];
-  ASSERT_TRUE(tov::BuildStagingSddl(L"S-1-5-21-1-2-3-1001", sddl, 256));
+  wchar_t sddl[tov::kStagingSddlUnits];
+  ASSERT_TRUE(tov::BuildStagingSddl(L"S-1-5-21-1-2-3-1001", sddl));
   EXPECT_STREQ(sddl,
                L"O:BAG:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;OW)"
                L"(A;OICI;0x1200a9;;;S-1-5-21-1-2-3-1001)");
-  EXPECT_FALSE(tov::BuildStagingSddl(L"", sddl, 256));
-  EXPECT_FALSE(tov::BuildStagingSddl(L"S-1-5-21-1-2-3-1001", sddl, 60));
+  EXPECT_FALSE(tov::BuildStagingSddl(L"", sddl));
+  const std::wstring tooLong(tov::kStagingSddlUnits, L'1');
+  EXPECT_FALSE(tov::BuildStagingSddl(tooLong.c_str(), sddl));
+  EXPECT_STREQ(sddl, L"");
 
   tov::CLocalMemory descriptor = tov::MakeStagingSecurity();
   ASSERT_TRUE(descriptor);
