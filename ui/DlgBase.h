@@ -66,7 +66,7 @@ class CDlgBase {
 
     CenterOnWorkArea(h);
     SendMessageW(h, WM_SETFONT,
-                 reinterpret_cast<WPARAM>(CSkinResources::GetInstance().m_hDialogFont), TRUE);
+                 reinterpret_cast<WPARAM>(CSkinResources::GetInstance().m_hDialogFont.Get()), TRUE);
     handled = false;
     return 0;
   }
@@ -96,7 +96,7 @@ class CDlgBase {
     HWND h = Wnd();
     CSkinResources& skin = CSkinResources::GetInstance();
     skin.SetDpi(dpi);
-    SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(skin.m_hDialogFont), FALSE);
+    SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(skin.m_hDialogFont.Get()), FALSE);
     SIZE size = WindowSizeAt(h, dpi);
     UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (suggested ? 0 : SWP_NOMOVE);
     SetWindowPos(h, nullptr, suggested ? suggested->left : 0, suggested ? suggested->top : 0,

@@ -84,7 +84,8 @@ void CDlgNewInstall::LayOut(UINT dpi) {
   CSkinResources& skin = CSkinResources::GetInstance();
   Place(m_btnInstall.m_hWnd, kInstallPlace, dpi);
   Place(m_btnClose.m_hWnd, kClosePlace, dpi);
-  SendMessageW(m_btnInstall.m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(skin.m_hButtonFont), TRUE);
+  SendMessageW(m_btnInstall.m_hWnd, WM_SETFONT,
+               reinterpret_cast<WPARAM>(skin.m_hButtonFont.Get()), TRUE);
   // Each button owns the list it is given; the one it had before, made for
   // another scale, goes with the owner handed back.
   m_btnInstall.SetImageStrip(skin.GetInstallButtonImages());

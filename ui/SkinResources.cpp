@@ -66,20 +66,15 @@ void CSkinResources::SetDpi(UINT dpi) {
   if (dpi == m_dpi || dpi == 0) return;
   m_dpi = dpi;
   m_hBackground.Reset();
-  if (m_hDialogFont || m_hButtonFont) {
-    HFONT dialogFont = m_hDialogFont, buttonFont = m_hButtonFont;
-    CreateFonts();
-    // Whoever still shows the old fonts is given the new ones before it
-    // draws again (same thread).
-    if (dialogFont) DeleteObject(dialogFont);
-    if (buttonFont) DeleteObject(buttonFont);
-  }
+  // Whoever still shows the old fonts is given the new ones before it draws
+  // again (same thread).
+  if (m_hDialogFont || m_hButtonFont) CreateFonts();
 }
 
 void CSkinResources::CreateFonts() {
   const FontRow& row = HasMsyhFont() ? kWithMsyh : kWithoutMsyh;
-  m_hDialogFont = MakeFont(row.face, ScaleToDpi(row.dialogHeight, m_dpi), row.dialogWeight);
-  m_hButtonFont = MakeFont(row.face, ScaleToDpi(row.buttonHeight, m_dpi), row.buttonWeight);
+  m_hDialogFont.Reset(MakeFont(row.face, ScaleToDpi(row.dialogHeight, m_dpi), row.dialogWeight));
+  m_hButtonFont.Reset(MakeFont(row.face, ScaleToDpi(row.buttonHeight, m_dpi), row.buttonWeight));
 }
 
 HBITMAP CSkinResources::LoadPng(WORD id) {

@@ -44,9 +44,9 @@ class CSkinResources {
   CImageList GetInstallButtonImages();
   CImageList GetCloseButtonImages();
 
-  // Read directly by the installer dialog; owned here, replaced by SetDpi.
-  HFONT m_hDialogFont = nullptr;
-  HFONT m_hButtonFont = nullptr;
+  // Read directly by the installer dialog; replaced by CreateFonts.
+  CGdiObject m_hDialogFont;
+  CGdiObject m_hButtonFont;
 
  private:
   CSkinResources() = default;

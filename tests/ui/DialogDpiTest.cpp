@@ -127,7 +127,7 @@ TEST(DialogDpi, LaysItselfOutAgainAtEachScale) {
     DeleteObject(region);
 
     LOGFONTW lf = {};
-    ASSERT_TRUE(GetObjectW(skin.m_hDialogFont, sizeof lf, &lf));
+    ASSERT_TRUE(GetObjectW(skin.m_hDialogFont.Get(), sizeof lf, &lf));
     EXPECT_EQ(lf.lfHeight, Sc(13, dpi));
     EXPECT_EQ(FontHeight(GetDlgItem(h, IDC_BTN_INSTALL)), Sc(16, dpi));
 

@@ -231,7 +231,7 @@ TEST_F(Skin, PicturesAndFontsAtEveryScale) {
 
     LOGFONTW lf = {};
     skin.CreateFonts();
-    ASSERT_TRUE(GetObjectW(skin.m_hButtonFont, sizeof lf, &lf));
+    ASSERT_TRUE(GetObjectW(skin.m_hButtonFont.Get(), sizeof lf, &lf));
     EXPECT_EQ(lf.lfHeight, sc(HasMsyhFont() ? 20 : 16));
   }
   skin.SetDpi(96);
@@ -261,8 +261,8 @@ TEST_F(Skin, FontsFollowTheFontFile) {
     }
     ASSERT_EQ(HasMsyhFont(), c.fontFile);
     skin.CreateFonts();
-    const std::pair<HFONT, Font> made[] = {{skin.m_hDialogFont, c.dialog},
-                                           {skin.m_hButtonFont, c.button}};
+    const std::pair<HGDIOBJ, Font> made[] = {{skin.m_hDialogFont.Get(), c.dialog},
+                                           {skin.m_hButtonFont.Get(), c.button}};
     for (const auto& m : made) {
       LOGFONTW lf = {};
       ASSERT_TRUE(GetObjectW(m.first, sizeof lf, &lf));
