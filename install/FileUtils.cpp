@@ -114,10 +114,6 @@ DWORD WaitForAll(const HANDLE* handles, DWORD count, DWORD timeoutMs) {
   return WAIT_OBJECT_0;
 }
 
-}  // namespace
-
-namespace {
-
 enum class Match { Prefix, SameFile };
 
 KillResult KillMatching(const wchar_t* path, Match match, DWORD timeoutMs) {
@@ -147,7 +143,9 @@ KillResult KillMatching(const wchar_t* path, Match match, DWORD timeoutMs) {
     DWORD len = GetModuleFileNameExW(process.Get(), first, module, MAX_PATH + 1);
     // Unreadable or cut-off module paths are never taken for a match.
     if (len == 0 || len >= MAX_PATH) continue;
-    if (match == Match::Prefix ? !StartsWithNoCase(module, path) : !SamePath(module, path)) continue;
+    bool matches =
+        match == Match::Prefix ? StartsWithNoCase(module, path) : SamePath(module, path);
+    if (!matches) continue;
     if (GetProcessId(process.Get()) == self) continue;
     TerminateProcess(process.Get(), 0);
     waitFor[nEnded] = process.Get();
