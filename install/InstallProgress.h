@@ -47,17 +47,17 @@ class CInstallProgress {
   // Deletes the staging folder, if staging has run. UI thread, on close.
   void RemoveTempFiles();
 
-  // The install's record, public because the utility window (the staged
-  // product), the uninstaller (the same folder rules) and the tests (which
-  // place an install elsewhere) read or set it. Only the steps above change
-  // it in the programs.
-  wchar_t m_strTempDir[MAX_PATH] = L"";
-  wchar_t m_strUnpackDir[MAX_PATH] = L"";
-  wchar_t m_strInstallDir[MAX_PATH] = L"";
-  wchar_t m_strProgramsDir[MAX_PATH] = L"";
-  wchar_t m_strDesktopDir[MAX_PATH] = L"";
-  wchar_t m_strQuickLaunchDir[MAX_PATH] = L"";
-  volatile LONG m_bPrepared = 0;
+  // The install's record. Paths follow PathRules.h (empty means "none").
+  const wchar_t* InstallDir() const { return m_strInstallDir; }
+  const wchar_t* ProgramsDir() const { return m_strProgramsDir; }
+  const wchar_t* DesktopDir() const { return m_strDesktopDir; }
+  const wchar_t* QuickLaunchDir() const { return m_strQuickLaunchDir; }
+  // The staging folder and the folder the payload is unpacked into; empty
+  // until staging has made them.
+  const wchar_t* TempDir() const { return m_strTempDir; }
+  const wchar_t* UnpackDir() const { return m_strUnpackDir; }
+  // Whether staging has run (whatever it achieved).
+  bool IsPrepared() const { return m_bPrepared != 0; }
 
  protected:
   CInstallProgress() = default;
@@ -65,7 +65,18 @@ class CInstallProgress {
   CInstallProgress& operator=(const CInstallProgress&) = delete;
 
  private:
+  // The tests set the record to place an install, its links or a staging
+  // folder of their own.
+  friend struct InstallProgressTestAccess;
+
   HWND m_hNotifyWnd = nullptr;  // the window Install reports to
+  wchar_t m_strTempDir[MAX_PATH] = L"";
+  wchar_t m_strUnpackDir[MAX_PATH] = L"";
+  wchar_t m_strInstallDir[MAX_PATH] = L"";
+  wchar_t m_strProgramsDir[MAX_PATH] = L"";
+  wchar_t m_strDesktopDir[MAX_PATH] = L"";
+  wchar_t m_strQuickLaunchDir[MAX_PATH] = L"";
+  volatile LONG m_bPrepared = 0;
 };
 
 }  // namespace tov

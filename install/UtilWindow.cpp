@@ -27,7 +27,7 @@ LRESULT CUtilWindow::OnPrepareFiles() {
   ctx.PrepareFiles();
   // While the user still looks at the window: load what the links need.
   wchar_t staged[MAX_PATH];
-  if (ctx.m_strUnpackDir[0] && FormatW(staged, L"%s\\%s", ctx.m_strUnpackDir, kMainExe))
+  if (ctx.UnpackDir()[0] && FormatW(staged, L"%s\\%s", ctx.UnpackDir(), kMainExe))
     WarmUpShortcuts(staged);
   return 0;
 }

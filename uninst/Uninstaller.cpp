@@ -60,9 +60,9 @@ bool CUninstaller::Init(const wchar_t* selfPath) {
   // whose lookup failed is empty, and nothing is looked for there.
   CInstallProgress& paths = CInstallProgress::GetInstance();
   paths.InitDefaultPaths();
-  FormatW(m_programsDir, L"%s", paths.m_strProgramsDir);
-  const wchar_t* folders[kLinkCount] = {m_programsDir, m_programsDir, paths.m_strDesktopDir,
-                                        paths.m_strQuickLaunchDir};
+  FormatW(m_programsDir, L"%s", paths.ProgramsDir());
+  const wchar_t* folders[kLinkCount] = {m_programsDir, m_programsDir, paths.DesktopDir(),
+                                        paths.QuickLaunchDir()};
   const wchar_t* names[kLinkCount] = {kMainLink, kUninstLink, kMainLink, kMainLink};
   for (int i = 0; i < kLinkCount; ++i) {
     m_links[i].target = i == 1 ? m_uninstExe : m_mainExe;

@@ -1,5 +1,6 @@
 // The install context: default paths from App Paths and the special folders,
 // and removal of the staging folder. Runs in a fresh prefix (it writes HKLM).
+#include "ContextAccess.h"
 #include "InstallProgress.h"
 
 #include <shlobj.h>
@@ -13,6 +14,7 @@
 
 using namespace tovtest;
 using tov::CInstallProgress;
+using Access = tov::InstallProgressTestAccess;
 
 namespace {
 
@@ -36,7 +38,7 @@ class InstallProgressTest : public ::testing::Test {
   std::wstring InstallDirAfterInit() {
     CInstallProgress& ctx = CInstallProgress::GetInstance();
     ctx.InitDefaultPaths();
-    return ctx.m_strInstallDir;
+    return ctx.InstallDir();
   }
 };
 
@@ -52,14 +54,14 @@ TEST_F(InstallProgressTest, DefaultFoldersWithoutAnInstalledCopy) {
   ctx.InitDefaultPaths();
   std::wstring appData = SpecialFolder(CSIDL_APPDATA);
   ASSERT_FALSE(appData.empty());
-  EXPECT_EQ(appData + L"\\Tovelin", std::wstring(ctx.m_strInstallDir));
-  EXPECT_EQ(SpecialFolder(CSIDL_COMMON_PROGRAMS) + L"\\Tovelin", std::wstring(ctx.m_strProgramsDir));
-  EXPECT_EQ(SpecialFolder(CSIDL_COMMON_DESKTOPDIRECTORY), std::wstring(ctx.m_strDesktopDir));
+  EXPECT_EQ(appData + L"\\Tovelin", std::wstring(ctx.InstallDir()));
+  EXPECT_EQ(SpecialFolder(CSIDL_COMMON_PROGRAMS) + L"\\Tovelin", std::wstring(ctx.ProgramsDir()));
+  EXPECT_EQ(SpecialFolder(CSIDL_COMMON_DESKTOPDIRECTORY), std::wstring(ctx.DesktopDir()));
   EXPECT_EQ(appData + L"\\Microsoft\\Internet Explorer\\Quick Launch",
-            std::wstring(ctx.m_strQuickLaunchDir));
+            std::wstring(ctx.QuickLaunchDir()));
   // Nothing is created by resolving the paths.
-  EXPECT_FALSE(Exists(ctx.m_strInstallDir));
-  EXPECT_FALSE(Exists(ctx.m_strProgramsDir));
+  EXPECT_FALSE(Exists(ctx.InstallDir()));
+  EXPECT_FALSE(Exists(ctx.ProgramsDir()));
 }
 
 TEST_F(InstallProgressTest, InstalledCopyFromAppPaths) {
@@ -130,15 +132,15 @@ TEST_F(InstallProgressTest, FailedLookupLeavesItsPathsEmpty) {
 
   CInstallProgress& ctx = CInstallProgress::GetInstance();
   ctx.InitDefaultPaths();
-  std::wstring installDir = ctx.m_strInstallDir, quickLaunch = ctx.m_strQuickLaunchDir;
+  std::wstring installDir = ctx.InstallDir(), quickLaunch = ctx.QuickLaunchDir();
   SHSetValueW(HKEY_CURRENT_USER, kShellFolders, L"AppData", REG_EXPAND_SZ, original, originalSize);
   ASSERT_TRUE(lookupFailed) << "the AppData lookup did not fail";
 
   EXPECT_EQ(installDir, L"");
   EXPECT_EQ(quickLaunch, L"");
   // The other folders are looked up on their own.
-  EXPECT_EQ(SpecialFolder(CSIDL_COMMON_PROGRAMS) + L"\\Tovelin", std::wstring(ctx.m_strProgramsDir));
-  EXPECT_EQ(SpecialFolder(CSIDL_COMMON_DESKTOPDIRECTORY), std::wstring(ctx.m_strDesktopDir));
+  EXPECT_EQ(SpecialFolder(CSIDL_COMMON_PROGRAMS) + L"\\Tovelin", std::wstring(ctx.ProgramsDir()));
+  EXPECT_EQ(SpecialFolder(CSIDL_COMMON_DESKTOPDIRECTORY), std::wstring(ctx.DesktopDir()));
 }
 
 TEST_F(InstallProgressTest, RemoveTempFilesOnlyAfterStaging) {
@@ -149,12 +151,12 @@ TEST_F(InstallProgressTest, RemoveTempFilesOnlyAfterStaging) {
   SetFileAttributesW((temp + L"\\tovbox\\tovelin.exe").c_str(), FILE_ATTRIBUTE_READONLY);
 
   CInstallProgress& ctx = CInstallProgress::GetInstance();
-  wcscpy(ctx.m_strTempDir, temp.c_str());
-  ctx.m_bPrepared = 0;
+  wcscpy(Access::TempDir(ctx), temp.c_str());
+  Access::SetPrepared(ctx, false);
   ctx.RemoveTempFiles();
   EXPECT_TRUE(Exists(temp + L"\\tovbox\\tovelin.exe"));
 
-  ctx.m_bPrepared = 1;
+  Access::SetPrepared(ctx, true);
   ctx.RemoveTempFiles();
   EXPECT_FALSE(Exists(temp));
 }

@@ -13,6 +13,7 @@
 
 #include "EngineCheck.h"
 #include "FileUtils.h"
+#include "ContextAccess.h"
 #include "InstallProgress.h"
 #include "Product.h"
 #include "TestUtil.h"
@@ -20,6 +21,7 @@
 
 using namespace tovtest;
 using tov::CInstallProgress;
+using Access = tov::InstallProgressTestAccess;
 
 namespace {
 
@@ -102,18 +104,18 @@ void DismissErrorBox(BoxSeen* seen) {
 
 std::wstring MainOf(const std::wstring& dir) { return dir + L"\\tovelin.exe"; }
 std::wstring UninstOf(const std::wstring& dir) { return dir + L"\\UnInst.exe"; }
-std::wstring Staged(const wchar_t* name) { return std::wstring(Ctx().m_strUnpackDir) + L"\\" + name; }
+std::wstring Staged(const wchar_t* name) { return std::wstring(Ctx().UnpackDir()) + L"\\" + name; }
 
 struct LinkRow {
   std::wstring file;
   const wchar_t* target;  // tovelin.exe or UnInst.exe
 };
 std::vector<LinkRow> LinkRows() {
-  std::wstring programs = Ctx().m_strProgramsDir;
+  std::wstring programs = Ctx().ProgramsDir();
   return {{programs + L"\\Tovelin.lnk", tov::kMainExe},
           {programs + L"\\卸载Tovelin.lnk", tov::kUninstExe},
-          {std::wstring(Ctx().m_strDesktopDir) + L"\\Tovelin.lnk", tov::kMainExe},
-          {std::wstring(Ctx().m_strQuickLaunchDir) + L"\\Tovelin.lnk", tov::kMainExe}};
+          {std::wstring(Ctx().DesktopDir()) + L"\\Tovelin.lnk", tov::kMainExe},
+          {std::wstring(Ctx().QuickLaunchDir()) + L"\\Tovelin.lnk", tov::kMainExe}};
 }
 
 // Processes of the installed product, once it has come up.
@@ -144,7 +146,7 @@ Snapshot TakeSnapshot(const std::wstring& dir) {
   s.uninstall = ReadKey(tov::kUninstallKey);
   for (const LinkRow& row : LinkRows())
     if (Exists(row.file)) s.links[row.file] = LoadLink(row.file);
-  s.quickLaunchFolder = Exists(Ctx().m_strQuickLaunchDir);
+  s.quickLaunchFolder = Exists(Ctx().QuickLaunchDir());
   s.product = RunningProduct(dir);
   Sleep(300);  // a second start would show by now
   s.product = ProcessesOf(MainOf(dir));
@@ -196,7 +198,7 @@ void ExpectNothingInstalled(const std::wstring& dir, const std::vector<std::wstr
 
 HWND g_notify = nullptr;
 HWND g_util = nullptr;
-LONG g_preparedAtFirstPost = -1;
+bool g_preparedAtFirstPost = false;
 UINT g_firstReport = 0;
 std::wstring g_firstDir;
 Snapshot g_first;  // what the first install left
@@ -211,16 +213,16 @@ class WorkerEnvironment : public ::testing::Environment {
     // As the installer does: start the worker, and a click may come at once.
     tov::StartWorkerThread();
     g_util = tov::GetUtilWindowHandle();
-    g_preparedAtFirstPost = Ctx().m_bPrepared;
+    g_preparedAtFirstPost = Ctx().IsPrepared();
     if (g_util && g_notify) {
       PostMessageW(g_util, tov::WM_START_INSTALL, reinterpret_cast<WPARAM>(g_notify), 0);
       g_firstReport = WaitForReport();
-      g_firstDir = Ctx().m_strInstallDir;
+      g_firstDir = Ctx().InstallDir();
       g_first = TakeSnapshot(g_firstDir);
       EndProduct(g_firstDir);
     }
     printf("first request posted while staging still ran: %s\n",
-           g_preparedAtFirstPost == 0 ? "yes" : "no");
+           g_preparedAtFirstPost ? "no" : "yes");
   }
 };
 const auto* g_env = ::testing::AddGlobalTestEnvironment(new WorkerEnvironment);
@@ -234,13 +236,13 @@ class InstallSequence : public ::testing::Test {
     DeleteKey(tov::kUninstallKey);
     DeleteKey(tov::kAppPathKey);
     for (const LinkRow& row : LinkRows()) DeleteFileW(row.file.c_str());
-    RemoveDirectoryW(Ctx().m_strProgramsDir);
+    RemoveDirectoryW(Ctx().ProgramsDir());
   }
 
   // Posts one install request into `dir`; with `expectBox`, a helper thread
   // finds and dismisses the error message.
   UINT Install(const std::wstring& dir, bool expectBox = false, BoxSeen* box = nullptr) {
-    wcscpy(Ctx().m_strInstallDir, dir.c_str());  // the worker is idle: safe to set
+    wcscpy(Access::InstallDir(Ctx()), dir.c_str());  // the worker is idle: safe to set
     g_report = 0;
     g_box = nullptr;
     BoxSeen ignored;
@@ -265,8 +267,8 @@ class InstallSequence : public ::testing::Test {
 TEST_F(InstallSequence, RequestRightAfterTheStartRunsAfterStaging) {
   // Staging ran without being asked, and the request found the staged
   // programs: it was handled after staging.
-  EXPECT_EQ(Ctx().m_bPrepared, 1);
-  EXPECT_EQ(ListFolder(Ctx().m_strUnpackDir),
+  EXPECT_TRUE(Ctx().IsPrepared());
+  EXPECT_EQ(ListFolder(Ctx().UnpackDir()),
             (std::vector<std::wstring>{L"UnInst.exe", L"tovelin.exe"}));
   EXPECT_EQ(g_firstReport, tov::WM_INSTALL_FINISHED);
   wchar_t appData[MAX_PATH] = L"";

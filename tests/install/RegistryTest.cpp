@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <shlwapi.h>
 
+#include "ContextAccess.h"
 #include "InstallProgress.h"
 #include "Product.h"
 #include "EngineCheck.h"
@@ -9,6 +10,7 @@
 
 using namespace tovtest;
 using tov::CInstallProgress;
+using Access = tov::InstallProgressTestAccess;
 
 namespace {
 
@@ -47,7 +49,7 @@ class RegistryTest : public ::testing::Test {
   void SetUp() override {
     DeleteKey(tov::kUninstallKey);
     DeleteKey(tov::kAppPathKey);
-    wcscpy(ctx().m_strInstallDir, kFolder);
+    wcscpy(Access::InstallDir(ctx()), kFolder);
   }
   static CInstallProgress& ctx() { return CInstallProgress::GetInstance(); }
 };
@@ -135,9 +137,9 @@ TEST_F(RegistryTest, NextRunFindsTheInstallFolder) {
   CreateDirectoryW(kFolder, nullptr);
   ASSERT_TRUE(WriteBytes(std::wstring(kFolder) + L"\\tovelin.exe", "MZ"));
   ctx().WriteAppPath();
-  ctx().m_strInstallDir[0] = L'\0';
+  Access::InstallDir(ctx())[0] = L'\0';
   ctx().InitDefaultPaths();
-  EXPECT_STREQ(ctx().m_strInstallDir, kFolder);
+  EXPECT_STREQ(ctx().InstallDir(), kFolder);
   RemoveTree(kFolder);
 }
 

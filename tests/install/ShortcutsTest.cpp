@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <objbase.h>
 
+#include "ContextAccess.h"
 #include "InstallProgress.h"
 #include "Product.h"
 #include "Shortcuts.h"
@@ -10,6 +11,7 @@
 
 using namespace tovtest;
 using tov::CInstallProgress;
+using Access = tov::InstallProgressTestAccess;
 
 namespace {
 
@@ -24,12 +26,12 @@ class ShortcutsTest : public ::testing::Test {
     ASSERT_TRUE(CreateDirectoryW(kRoot.c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW((kRoot + L"\\Desktop").c_str(), nullptr));
     auto& c = CInstallProgress::GetInstance();
-    wcscpy(c.m_strInstallDir, kInstall.c_str());
+    wcscpy(Access::InstallDir(c), kInstall.c_str());
     // The program group's parent is missing too; Quick Launch is missing,
     // as in a fresh profile.
-    wcscpy(c.m_strProgramsDir, (kRoot + L"\\Programs\\Tovelin").c_str());
-    wcscpy(c.m_strDesktopDir, (kRoot + L"\\Desktop").c_str());
-    wcscpy(c.m_strQuickLaunchDir, (kRoot + L"\\Quick Launch").c_str());
+    wcscpy(Access::ProgramsDir(c), (kRoot + L"\\Programs\\Tovelin").c_str());
+    wcscpy(Access::DesktopDir(c), (kRoot + L"\\Desktop").c_str());
+    wcscpy(Access::QuickLaunchDir(c), (kRoot + L"\\Quick Launch").c_str());
   }
   void TearDown() override {
     RemoveTree(kRoot);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "ContextAccess.h"
 #include "InstallProgress.h"
 #include "Product.h"
 #include "Staging.h"
@@ -15,6 +16,7 @@
 
 using namespace tovtest;
 using tov::CInstallProgress;
+using Access = tov::InstallProgressTestAccess;
 
 namespace {
 
@@ -46,13 +48,13 @@ std::wstring DaclOf(const std::wstring& path) {
 // Runs first: the context is fresh, staging has not run.
 TEST(Staging, StagesIntoAFreshTickFolderAndRemovesIt) {
   auto& ctx = CInstallProgress::GetInstance();
-  ASSERT_EQ(ctx.m_bPrepared, 0);
+  ASSERT_FALSE(ctx.IsPrepared());
 
   // Before staging, closing deletes nothing, whatever the folder field says.
   const std::wstring decoy = TempPath() + L"decoy";
   ASSERT_TRUE(CreateDirectoryW(decoy.c_str(), nullptr));
   ASSERT_TRUE(WriteBytes(decoy + L"\\keep.txt", "keep"));
-  wcscpy(ctx.m_strTempDir, decoy.c_str());
+  wcscpy(Access::TempDir(ctx), decoy.c_str());
   ctx.RemoveTempFiles();
   EXPECT_TRUE(Exists(decoy + L"\\keep.txt"));
   RemoveTree(decoy);
@@ -60,11 +62,11 @@ TEST(Staging, StagesIntoAFreshTickFolderAndRemovesIt) {
   DWORD before = GetTickCount();
   EXPECT_TRUE(ctx.PrepareFiles());
   DWORD after = GetTickCount();
-  EXPECT_EQ(ctx.m_bPrepared, 1);
+  EXPECT_TRUE(ctx.IsPrepared());
 
   // The folder is the tick count, directly under %TEMP%.
   const std::wstring temp = TempPath();
-  const std::wstring dir = ctx.m_strTempDir;
+  const std::wstring dir = ctx.TempDir();
   ASSERT_EQ(dir.compare(0, temp.size(), temp), 0) << dir.c_str();
   const std::wstring name = dir.substr(temp.size());
   ASSERT_FALSE(name.empty());
@@ -82,11 +84,11 @@ TEST(Staging, StagesIntoAFreshTickFolderAndRemovesIt) {
   ASSERT_TRUE(tov::IsProcessElevated()) << "expected an elevated test process";
   EXPECT_EQ(DaclOf(dir).find(L";;;WD)"), std::wstring::npos) << DaclOf(dir).c_str();
   EXPECT_EQ(ReadBytes(dir + L"\\tovbox.zip"), PayloadBytes());
-  EXPECT_EQ(std::wstring(ctx.m_strUnpackDir), dir + L"\\tovbox");
-  EXPECT_EQ(ListFolder(ctx.m_strUnpackDir),
+  EXPECT_EQ(std::wstring(ctx.UnpackDir()), dir + L"\\tovbox");
+  EXPECT_EQ(ListFolder(ctx.UnpackDir()),
             (std::vector<std::wstring>{L"UnInst.exe", L"tovelin.exe"}));
   for (const wchar_t* exe : {L"\\tovelin.exe", L"\\UnInst.exe"}) {
-    std::wstring path = std::wstring(ctx.m_strUnpackDir) + exe;
+    std::wstring path = std::wstring(ctx.UnpackDir()) + exe;
     EXPECT_EQ(ReadBytes(path).substr(0, 2), "MZ") << exe;
     // Unpacked from an archive made on Windows: read-only.
     EXPECT_TRUE(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY) << exe;
@@ -129,9 +131,9 @@ TEST(Staging, StaleFoldersOfTheSameNameAreSkipped) {
   for (int i = 0; i < 300; ++i) taken.push_back(stale(now + i));
   auto& ctx = CInstallProgress::GetInstance();
   ctx.PrepareFiles();
-  std::wstring dir = ctx.m_strTempDir;
+  std::wstring dir = ctx.TempDir();
   EXPECT_EQ(std::find(taken.begin(), taken.end(), dir), taken.end()) << dir.c_str();
-  EXPECT_EQ(ReadBytes(std::wstring(ctx.m_strUnpackDir) + L"\\tovelin.exe").substr(0, 2), "MZ");
+  EXPECT_EQ(ReadBytes(std::wstring(ctx.UnpackDir()) + L"\\tovelin.exe").substr(0, 2), "MZ");
   ctx.RemoveTempFiles();
 
   for (const auto& d : taken) RemoveTree(d);
@@ -153,11 +155,11 @@ TEST(Staging, NoTemporaryFolderStagesNothingAndRemovesNothing) {
   SetEnvironmentVariableW(L"TEMP", missing.c_str());
 
   auto& ctx = CInstallProgress::GetInstance();
-  ctx.m_strTempDir[0] = ctx.m_strUnpackDir[0] = L'\0';
+  Access::TempDir(ctx)[0] = Access::UnpackDir(ctx)[0] = L'\0';
   EXPECT_FALSE(ctx.PrepareFiles());
-  EXPECT_EQ(ctx.m_bPrepared, 1);
-  EXPECT_STREQ(ctx.m_strTempDir, L"");
-  EXPECT_STREQ(ctx.m_strUnpackDir, L"");
+  EXPECT_TRUE(ctx.IsPrepared());
+  EXPECT_STREQ(ctx.TempDir(), L"");
+  EXPECT_STREQ(ctx.UnpackDir(), L"");
   EXPECT_FALSE(Exists(missing));
 
   SetEnvironmentVariableW(L"TMP", oldTmp);

@@ -200,7 +200,7 @@ void Restart() { RunToEnd(L"wineboot.exe -r"); }
 LinkFolders InstallLinkFolders() {
   auto& paths = tov::CInstallProgress::GetInstance();
   paths.InitDefaultPaths();
-  return {paths.m_strProgramsDir, paths.m_strDesktopDir, paths.m_strQuickLaunchDir};
+  return {paths.ProgramsDir(), paths.DesktopDir(), paths.QuickLaunchDir()};
 }
 
 bool MakeLink(const std::wstring& target, const std::wstring& link) {
