@@ -37,10 +37,15 @@ void CInstallProgress::WriteUninstallEntry() {
   FormatW(text, L"%s", kProductName);
   SetString(kUninstallKey, L"DisplayName", text);
 
+  // A path that does not fit names no program: its values stay unwritten.
+  wchar_t mainExe[MAX_PATH], uninstExe[MAX_PATH];
+  bool haveMain = JoinPath(mainExe, m_strInstallDir, kMainExe);
+  bool haveUninst = JoinPath(uninstExe, m_strInstallDir, kUninstExe);
+
   // Quoted: with a blank in the folder, an unquoted command line could make
   // Windows start C:\Program.exe or the like instead of the uninstaller.
   wchar_t command[MAX_PATH + 8];
-  if (FormatW(command, L"\"%s\\%s\"", m_strInstallDir, kUninstExe))
+  if (haveUninst && FormatW(command, L"\"%s\"", uninstExe))
     SetString(kUninstallKey, L"UninstallString", command);
 
   SetString(kUninstallKey, L"DisplayVersion", kProductVersion);
@@ -50,12 +55,9 @@ void CInstallProgress::WriteUninstallEntry() {
 
   // What Programs and Features shows beside the name (icon, size, date),
   // and the silent uninstall that deployment tools run.
-  wchar_t mainExe[MAX_PATH], uninstExe[MAX_PATH];
-  if (JoinPath(mainExe, m_strInstallDir, kMainExe) &&
-      FormatW(command, L"\"%s\",0", mainExe))
+  if (haveMain && FormatW(command, L"\"%s\",0", mainExe))
     SetString(kUninstallKey, L"DisplayIcon", command);
-  if (JoinPath(uninstExe, m_strInstallDir, kUninstExe) &&
-      FormatW(command, L"\"%s\" /S", uninstExe))
+  if (haveUninst && FormatW(command, L"\"%s\" /S", uninstExe))
     SetString(kUninstallKey, L"QuietUninstallString", command);
   ULONGLONG bytes = FileSize(mainExe) + FileSize(uninstExe);  // an empty path counts 0
   SetDword(kUninstallKey, L"EstimatedSize", static_cast<DWORD>((bytes + 1023) / 1024));

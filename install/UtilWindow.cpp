@@ -1,7 +1,7 @@
 #include "UtilWindow.h"
 
-#include "Format.h"
 #include "InstallProgress.h"
+#include "PathRules.h"
 #include "Product.h"
 #include "Shortcuts.h"
 
@@ -13,7 +13,9 @@ struct CUtilWindowMap {
   static constexpr CMsgEntry<W> kMap[] = {
       MsgEntry<W>(WM_PREPARE_FILES, [](W& w, WPARAM, LPARAM, bool&) { return w.OnPrepareFiles(); }),
       MsgEntry<W>(WM_START_INSTALL,
-                  [](W& w, WPARAM wp, LPARAM, bool&) { return w.OnStartInstall(reinterpret_cast<HWND>(wp)); }),
+                  [](W& w, WPARAM wp, LPARAM, bool&) {
+                    return w.OnStartInstall(reinterpret_cast<HWND>(wp));
+                  }),
   };
 };
 
@@ -27,8 +29,7 @@ LRESULT CUtilWindow::OnPrepareFiles() {
   ctx.PrepareFiles();
   // While the user still looks at the window: load what the links need.
   wchar_t staged[MAX_PATH];
-  if (ctx.UnpackDir()[0] && FormatW(staged, L"%s\\%s", ctx.UnpackDir(), kMainExe))
-    WarmUpShortcuts(staged);
+  if (JoinPath(staged, ctx.UnpackDir(), kMainExe)) WarmUpShortcuts(staged);
   return 0;
 }
 

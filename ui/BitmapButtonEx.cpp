@@ -99,13 +99,8 @@ void CBitmapButtonEx::RegisterTool() {
 }
 
 CImageList CBitmapButtonEx::SetImageStrip(CImageList images) {
-  CImageList prev;
-  if (images.Get() == m_images.Get()) {
-    images.Release();  // held already: one owner is enough
-  } else {
-    prev.Reset(m_images.Release());
-    m_images.Reset(images.Release());
-  }
+  CImageList prev(m_images.Release());
+  m_images.Reset(images.Release());
   if ((m_skinStyle & BBX_AUTOSIZE) && m_hWnd) FitToImage();
   return prev;
 }

@@ -38,7 +38,7 @@ class CBitmapButtonEx : public CWindowImplBase {
 
   void SetSkinStyle(DWORD style) { m_skinStyle = style; }
   // Takes the list and hands back the previous one (empty when there was
-  // none, or when `images` is the list held already, which stays held).
+  // none).
   // Fits the window to one image with BBX_AUTOSIZE.
   CImageList SetImageStrip(CImageList images);
   // Image indices per slot; -1 for none (the normal image is shown).

@@ -2,9 +2,9 @@
 
 #include <shlwapi.h>
 
+#include "FileUtils.h"
 #include "Format.h"
 #include "InstallProgress.h"
-#include "FileUtils.h"
 #include "PathRules.h"
 #include "Product.h"
 #include "ShellLinks.h"
@@ -77,7 +77,8 @@ bool CUninstaller::OwnsUninstallEntry() const {
   wchar_t value[MAX_PATH];
   if (ReadMachineString(kUninstallKey, L"UninstallString", value))
     return SamePath(Unquote(value), m_uninstExe);
-  return ReadMachineString(kUninstallKey, L"InstallLocation", value) && SamePath(value, m_installDir);
+  return ReadMachineString(kUninstallKey, L"InstallLocation", value) &&
+         SamePath(value, m_installDir);
 }
 
 bool CUninstaller::OwnsAppPath() const {

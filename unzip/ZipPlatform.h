@@ -2,8 +2,8 @@
 // The operating-system edge of the ZIP reader. On Windows these are thin
 // wrappers of the Win32 calls; the native build maps them onto POSIX so that
 // the same reader runs, and is fuzzed and benchmarked, on the build host
-// (archives in memory: CZipSource::FromMemory). Paths are UTF-16 (native: wchar_t) with
-// "\" or "/" as separators.
+// (archives in memory: CZipSource::FromMemory). Paths are UTF-16 (native:
+// wchar_t) with "\" or "/" as separators.
 #include <stddef.h>
 #include <stdint.h>
 

@@ -1,10 +1,11 @@
 #pragma once
 // The byte source under the archive catalog: an open file (or a buffer in
-// memory) with seek, tell and read, positions taken relative to where the file stood when the source
-// was made. Small reads (the catalog reads headers field by field) are served
-// from a read-ahead buffer, and seeks only move the position, so a walk over
-// thousands of entries costs a few OS reads per entry instead of dozens;
-// reads of a buffer's size or more go straight to the file.
+// memory) with seek, tell and read, positions taken relative to where the
+// file stood when the source was made. Small reads (the catalog reads
+// headers field by field) are served from a read-ahead buffer, and seeks
+// only move the position, so a walk over thousands of entries costs a few
+// OS reads per entry instead of dozens; reads of a buffer's size or more go
+// straight to the file.
 #include <stdint.h>
 
 #include "ZipPlatform.h"
