@@ -32,12 +32,20 @@ class CInstallProgress {
   // thread.
   bool PrepareFiles();
 
+  // Stages again into a fresh folder and deletes the old one: the staged
+  // programs failed their check (changed since staging, or missing), and a
+  // second install must not copy them again. Worker thread.
+  bool Restage();
+
   // The install sequence, started by the install button. Worker thread.
-  // Reports WM_INSTALL_FINISHED, or WM_INSTALL_FAILED after the error message
-  // when the programs could not both be put into the install folder, or
-  // what was put there is not what this installer carries; then
-  // nothing is registered, linked or started, and the folders this run made
-  // for the install are removed again if they are still empty.
+  // The new programs are written beside the installed ones and checked
+  // against the payload this installer carries before anything installed is
+  // touched; only then is the running product ended and each program put in
+  // place by one rename (FileSwap.h). Reports WM_INSTALL_FINISHED, or
+  // WM_INSTALL_FAILED after the error message when the programs could not
+  // both be put in place; then nothing is registered, linked or started,
+  // nothing new is left beside the installed programs, and the folders this
+  // run made for the install are removed again if they are still empty.
   void Install(HWND notifyWnd);
 
   void WriteUninstallEntry();

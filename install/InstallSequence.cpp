@@ -1,8 +1,10 @@
-// The install sequence: the staged programs copied into the install folder,
-// the product registered and linked, the running copy replaced and the
-// installed product started. Runs on the worker thread, after staging.
+// The install sequence: the staged programs written beside the installed
+// ones and checked, then put in place of them (the running copy ended), the
+// product registered and linked and the installed product started. Runs on
+// the worker thread, after staging.
 #include <shlwapi.h>
 
+#include "FileSwap.h"
 #include "FileUtils.h"
 #include "Format.h"
 #include "InstallProgress.h"
@@ -15,7 +17,7 @@ namespace tov {
 namespace {
 
 // Time given to running copies of the product to end, and the pause after
-// that before the file is deleted again.
+// that before the program is replaced again.
 constexpr DWORD kKillWaitMs = 5000;
 constexpr DWORD kAfterKillPauseMs = 1000;
 
@@ -39,12 +41,6 @@ void OutermostMissingFolder(const wchar_t* path, wchar_t (&out)[MAX_PATH]) {
   }
 }
 
-// Deletes a file this run put into the install folder, read-only or not.
-void RemoveInstalledFile(const wchar_t* file) {
-  ClearFileAttributes(file);
-  DeleteFileW(file);
-}
-
 // Removes `path` and its parents up to `outermost` (those a failed run made),
 // innermost first, as long as they are empty. A folder that existed before,
 // or that holds anything, is never touched.
@@ -56,6 +52,23 @@ void RemoveMadeFolders(const wchar_t* path, const wchar_t* outermost) {
   }
 }
 
+// Puts the checked new program `pending` in place of `target`. When the
+// target runs, its processes are ended first; one that will not end is
+// renamed aside. If the program still cannot be put in place, a product
+// this ended is started again, so that it runs as before.
+bool PutProgramInPlace(const wchar_t* pending, const wchar_t* target, const wchar_t* aside) {
+  if (SwapIntoPlace(pending, target)) return true;
+  KillResult ended = KillProcessesByPath(target, kKillWaitMs);
+  if (ended != KillResult::NothingEnded) {
+    // Windows may hold an ended program's file a moment longer.
+    Sleep(kAfterKillPauseMs);
+    if (SwapIntoPlace(pending, target)) return true;
+  }
+  if (SwapMovingAside(pending, target, aside)) return true;
+  if (ended == KillResult::Ended) RunProgram(target, SW_SHOW, 0);
+  return false;
+}
+
 }  // namespace
 
 void CInstallProgress::Install(HWND notifyWnd) {
@@ -63,60 +76,60 @@ void CInstallProgress::Install(HWND notifyWnd) {
   wchar_t made[MAX_PATH];  // the outermost folder this run makes, or empty
   OutermostMissingFolder(m_strInstallDir, made);
   CreateDirectoryTree(m_strInstallDir);
-  // Every failure ends here: what this run made goes again, then the error.
-  auto fail = [&] {
-    RemoveMadeFolders(m_strInstallDir, made);
-    ReportFailure(m_hNotifyWnd);
-  };
 
-  wchar_t mainSource[MAX_PATH], mainTarget[MAX_PATH];
-  wchar_t uninstSource[MAX_PATH], uninstTarget[MAX_PATH];
+  wchar_t mainSource[MAX_PATH], mainTarget[MAX_PATH], mainPending[MAX_PATH], mainAside[MAX_PATH];
+  wchar_t uninstSource[MAX_PATH], uninstTarget[MAX_PATH], uninstPending[MAX_PATH],
+      uninstAside[MAX_PATH];
   // An empty folder (a failed lookup or staging) or a path that does not fit
   // gives no path (PathRules.h): nothing goes to a drive root or elsewhere.
   bool paths = JoinPath(mainSource, m_strUnpackDir, kMainExe) &&
                JoinPath(mainTarget, m_strInstallDir, kMainExe) &&
+               PendingPathOf(mainPending, mainTarget) && AsidePathOf(mainAside, mainTarget) &&
                JoinPath(uninstSource, m_strUnpackDir, kUninstExe) &&
-               JoinPath(uninstTarget, m_strInstallDir, kUninstExe);
+               JoinPath(uninstTarget, m_strInstallDir, kUninstExe) &&
+               PendingPathOf(uninstPending, uninstTarget) &&
+               AsidePathOf(uninstAside, uninstTarget);
+  // Every failure ends here: nothing new stays beside the installed
+  // programs, what this run made goes again, then the error.
+  auto fail = [&] {
+    if (paths) {
+      RecoverSwap(mainTarget);
+      RecoverSwap(uninstTarget);
+    }
+    RemoveMadeFolders(m_strInstallDir, made);
+    ReportFailure(m_hNotifyWnd);
+  };
   if (!paths || !IsDirectoryWritable(m_strInstallDir)) return fail();
-  // Nothing staged to install (staging failed): stop before ending the
-  // user's running copy of the product.
-  if (!PathFileExistsW(mainSource) || !PathFileExistsW(uninstSource)) return fail();
+  // What a run that was cut off left beside the programs.
+  RecoverSwap(mainTarget);
+  RecoverSwap(uninstTarget);
 
-  // Replace the installed main program, ending its running copies if it is
-  // in use.
-  ClearFileAttributes(mainTarget);
-  if (PathFileExistsW(mainTarget) && !DeleteFileW(mainTarget)) {
-    KillProcessesByPath(mainTarget, kKillWaitMs);
-    Sleep(kAfterKillPauseMs);
-    DeleteFileW(mainTarget);
-  }
-  // Without the main program in place nothing may be registered, linked or
-  // started: that would be a broken install reported as a good one.
-  if (!CopyFileW(mainSource, mainTarget, FALSE)) return fail();
-
-  // The staged programs are read-only, and so is an earlier installed
-  // uninstaller: clear that, or the old one would silently stay.
-  ClearFileAttributes(uninstTarget);
-  if (!CopyFileW(uninstSource, uninstTarget, FALSE)) {
-    // The uninstall entry would name a missing or an old uninstaller. In a
-    // folder this run made, the main program goes again with the folder; in
-    // an earlier install's folder it stays, beside that install's
-    // uninstaller and under its entries.
-    if (made[0]) RemoveInstalledFile(mainTarget);
+  // Nothing staged to install (staging failed): stop before touching the
+  // user's installed product.
+  if (!PathFileExistsW(mainSource) || !PathFileExistsW(uninstSource)) {
+    Restage();
     return fail();
   }
 
-  // Only the programs this installer carries are registered and started:
-  // the staged copies lay in a folder that other programs of the user can
-  // write. One that differs is never left to be started, by us or by a
-  // link; in a folder this run made, nothing stays.
-  bool mainGood = MatchesPayloadEntry(mainTarget, kMainExe);
-  bool uninstGood = MatchesPayloadEntry(uninstTarget, kUninstExe);
-  if (!mainGood || !uninstGood) {
-    if (!mainGood || made[0]) RemoveInstalledFile(mainTarget);
-    if (!uninstGood || made[0]) RemoveInstalledFile(uninstTarget);
+  // The new programs, whole and flushed, beside the installed ones; the
+  // running product goes on meanwhile. A full disk or a folder that refuses
+  // them ends here with nothing installed touched.
+  if (!CopyFileWhole(mainSource, mainPending) || !CopyFileWhole(uninstSource, uninstPending))
+    return fail();
+  // Only the programs this installer carries are put in place: the staged
+  // copies lay in a folder that other programs of the user can write. The
+  // staged copies are not used again: a second try stages afresh.
+  if (!MatchesPayloadEntry(mainPending, kMainExe) ||
+      !MatchesPayloadEntry(uninstPending, kUninstExe)) {
+    Restage();
     return fail();
   }
+
+  // The swap. Should the uninstaller then fail to go in place (it is held
+  // open), the new main program stays: each program is the old one or the
+  // new one, whole, and the entries name the same files either way.
+  if (!PutProgramInPlace(mainPending, mainTarget, mainAside)) return fail();
+  if (!PutProgramInPlace(uninstPending, uninstTarget, uninstAside)) return fail();
 
   WriteUninstallEntry();
   WriteAppPath();

@@ -67,4 +67,13 @@ bool CInstallProgress::PrepareFiles() {
   return result;
 }
 
+bool CInstallProgress::Restage() {
+  // The window is hidden while the worker installs and closes only once it
+  // has reported, so the UI thread does not read the names meanwhile.
+  RemoveTempFiles();
+  m_strTempDir[0] = L'\0';
+  m_strUnpackDir[0] = L'\0';
+  return PrepareFiles();
+}
+
 }  // namespace tov

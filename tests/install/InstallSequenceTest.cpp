@@ -105,6 +105,11 @@ void DismissErrorBox(BoxSeen* seen) {
 std::wstring MainOf(const std::wstring& dir) { return dir + L"\\tovelin.exe"; }
 std::wstring UninstOf(const std::wstring& dir) { return dir + L"\\UnInst.exe"; }
 std::wstring Staged(const wchar_t* name) { return std::wstring(Ctx().UnpackDir()) + L"\\" + name; }
+// A failed staging, for one program (a failed install stages again).
+bool RemoveStaged(const wchar_t* name) {
+  SetFileAttributesW(Staged(name).c_str(), FILE_ATTRIBUTE_NORMAL);
+  return DeleteFileW(Staged(name).c_str());
+}
 
 struct LinkRow {
   std::wstring file;
@@ -349,13 +354,13 @@ TEST_F(InstallSequence, MainProgramThatCannotBePlacedIsAnError) {
   {
     SCOPED_TRACE("staged program missing");
     const std::wstring dir = L"C:\\tov tests\\nothing staged";
-    const std::wstring staged = Staged(tov::kMainExe), aside = staged + L".aside";
-    ASSERT_TRUE(MoveFileW(staged.c_str(), aside.c_str()));
+    ASSERT_TRUE(RemoveStaged(tov::kMainExe));
     BoxSeen box;
     EXPECT_EQ(Install(dir, true, &box), tov::WM_INSTALL_FAILED);
-    ASSERT_TRUE(MoveFileW(aside.c_str(), staged.c_str()));
     ExpectErrorBox(box);
     ExpectNothingInstalled(dir, {});
+    // Staged again for the next try.
+    EXPECT_TRUE(Exists(Staged(tov::kMainExe)));
   }
   {
     SCOPED_TRACE("copy fails");
@@ -389,17 +394,15 @@ TEST_F(InstallSequence, NoInstallFolderIsAnError) {
 // A failed install takes back the folders it made, if they are still empty,
 // and never touches one that was there before.
 TEST_F(InstallSequence, FailedInstallRemovesOnlyTheFoldersItMade) {
-  const std::wstring staged = Staged(tov::kMainExe), aside = staged + L".aside";
   const std::wstring before = L"C:\\tov tests\\was there";
   ASSERT_EQ(SHCreateDirectoryExW(nullptr, before.c_str(), nullptr), ERROR_SUCCESS);
-  ASSERT_TRUE(MoveFileW(staged.c_str(), aside.c_str()));
   for (const std::wstring& dir : {before + L"\\new\\Tovelin", before}) {
     SCOPED_TRACE(std::string(dir.begin(), dir.end()));
+    ASSERT_TRUE(RemoveStaged(tov::kMainExe));
     BoxSeen box;
     EXPECT_EQ(Install(dir, true, &box), tov::WM_INSTALL_FAILED);
     ExpectErrorBox(box);
   }
-  ASSERT_TRUE(MoveFileW(aside.c_str(), staged.c_str()));
   EXPECT_TRUE(IsDir(before));
   EXPECT_EQ(ListFolder(before), std::vector<std::wstring>{}) << "made folders were left";
 }
@@ -439,39 +442,132 @@ TEST_F(InstallSequence, UninstallerThatCannotBePlacedIsAnError) {
   }
 }
 
-// A staged program swapped between staging and the copy (the staging
-// folder is the user's to write): the copy is checked against the payload
-// this installer carries, and the install fails without leaving it.
-TEST_F(InstallSequence, ProgramThatIsNotThePayloadsIsAnError) {
+// --- updates over an installed, running product ------------------------------
+
+// An earlier version of the product in `dir`: what is installed there with
+// bytes appended (a program with data after its image still runs), read-only
+// as installs leave it, its main program started. Returns that process.
+struct EarlierVersion {
+  std::map<std::wstring, std::string> contents;
+  DWORD product = 0;
+};
+
+bool AppendBytes(const std::wstring& file, const std::string& tail) {
+  std::string bytes = ReadBytes(file);
+  SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return !bytes.empty() && WriteBytes(file, bytes + tail) &&
+         SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY);
+}
+
+EarlierVersion MakeEarlierVersion(const std::wstring& dir) {
+  EarlierVersion v;
+  EndProduct(dir);
+  for (const wchar_t* exe : {tov::kMainExe, tov::kUninstExe}) {
+    EXPECT_TRUE(AppendBytes(dir + L"\\" + exe, "an earlier version")) << exe;
+    v.contents[exe] = ReadBytes(dir + L"\\" + exe);
+  }
+  EXPECT_TRUE(tov::RunProgram(MainOf(dir).c_str(), SW_SHOW, 0));
+  std::vector<DWORD> running = RunningProduct(dir);
+  EXPECT_EQ(running.size(), 1u);
+  if (!running.empty()) v.product = running[0];
+  return v;
+}
+
+// The earlier version is untouched and still runs, with nothing beside it.
+void ExpectEarlierVersionKept(const std::wstring& dir, const EarlierVersion& v,
+                              const std::vector<std::wstring>& files) {
+  EXPECT_EQ(ListFolder(dir), files) << "files were left beside the installed programs";
+  for (const auto& [exe, bytes] : v.contents)
+    EXPECT_TRUE(ReadBytes(dir + L"\\" + exe) == bytes) << exe << " was changed";
+  EXPECT_EQ(ProcessesOf(MainOf(dir)), std::vector<DWORD>{v.product}) << "the product was ended";
+}
+
+// A staged program changed between staging and the click (the staging
+// folder is the user's to write): the new programs are checked before
+// anything installed is touched. The error, the earlier version kept
+// running, and a second try stages afresh and installs.
+TEST_F(InstallSequence, ChangedStagedProgramLeavesTheInstalledProduct) {
   struct Case {
-    const wchar_t* swapped;
-    std::wstring dir;
-    bool existed;
-    std::vector<std::wstring> left;
+    const wchar_t* changed;
+    const wchar_t* dir;
+    bool installedBefore;
   } cases[] = {
-      {tov::kMainExe, L"C:\\tov tests\\swapped main", false, {}},
-      // In an earlier install's folder the genuine main program stays.
-      {tov::kUninstExe, L"C:\\tov tests\\swapped uninstaller", true, {L"tovelin.exe"}},
+      {tov::kMainExe, L"C:\\tov tests\\changed main, new folder", false},
+      {tov::kMainExe, L"C:\\tov tests\\changed main", true},
+      {tov::kUninstExe, L"C:\\tov tests\\changed uninstaller", true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.dir.begin(), c.dir.end()));
-    if (c.existed) {
-      ASSERT_EQ(SHCreateDirectoryExW(nullptr, c.dir.c_str(), nullptr), ERROR_SUCCESS);
+    const std::wstring dir = c.dir;
+    SCOPED_TRACE(std::string(dir.begin(), dir.end()));
+    EarlierVersion earlier;
+    if (c.installedBefore) {
+      ASSERT_EQ(Install(dir), tov::WM_INSTALL_FINISHED);
+      earlier = MakeEarlierVersion(dir);
     }
-    const std::wstring staged = Staged(c.swapped);
-    const std::string genuine = ReadBytes(staged);
-    ASSERT_FALSE(genuine.empty());
-    SetFileAttributesW(staged.c_str(), FILE_ATTRIBUTE_NORMAL);
-    std::string other = genuine;
+    const std::wstring stagedDir = Ctx().UnpackDir();
+    const std::wstring staged = Staged(c.changed);
+    std::string other = ReadBytes(staged);
+    ASSERT_FALSE(other.empty());
     other[other.size() / 2] ^= 0x5A;  // same size, other bytes
+    SetFileAttributesW(staged.c_str(), FILE_ATTRIBUTE_NORMAL);
     ASSERT_TRUE(WriteBytes(staged, other));
+
     BoxSeen box;
-    EXPECT_EQ(Install(c.dir, true, &box), tov::WM_INSTALL_FAILED);
-    ASSERT_TRUE(WriteBytes(staged, genuine));
+    EXPECT_EQ(Install(dir, true, &box), tov::WM_INSTALL_FAILED);
     ExpectErrorBox(box);
-    ExpectNothingInstalled(c.dir, c.left);
-    EXPECT_EQ(Exists(c.dir), c.existed);
+    if (c.installedBefore) {
+      ExpectEarlierVersionKept(dir, earlier, {L"UnInst.exe", L"tovelin.exe"});
+    } else {
+      ExpectNothingInstalled(dir, {});
+      EXPECT_FALSE(Exists(dir)) << "the folder this install made was left";
+    }
+    // Staged again: the changed copy is gone and not used again.
+    EXPECT_NE(std::wstring(Ctx().UnpackDir()), stagedDir);
+    EXPECT_FALSE(Exists(stagedDir));
+
+    EXPECT_EQ(Install(dir), tov::WM_INSTALL_FINISHED) << "the second try";
+    ExpectInstalled(TakeSnapshot(dir), dir);
+    EndProduct(dir);
   }
+}
+
+// The disk of the install folder has room for the installed version and not
+// for the new programs beside it: the error, the earlier version kept
+// running, nothing left beside it.
+TEST_F(InstallSequence, FullDiskLeavesTheInstalledProduct) {
+  const char* small = getenv("TOV_SMALL_DIR");
+  ASSERT_TRUE(small) << "run through ctest (restricted.sh mounts the small disk)";
+  const std::wstring disk = DosPath(small);
+  ASSERT_FALSE(disk.empty());
+  const std::wstring dir = disk + L"\\Tovelin";
+  // The earlier version: the probe program, which runs for a minute (and
+  // leaves "tovelin.exe.ran" beside it), and an uninstaller.
+  ASSERT_TRUE(PlaceProbe(MainOf(dir)));
+  ASSERT_TRUE(WriteBytes(UninstOf(dir), "an earlier uninstaller"));
+  EarlierVersion earlier;
+  for (const wchar_t* exe : {tov::kMainExe, tov::kUninstExe})
+    earlier.contents[exe] = ReadBytes(dir + L"\\" + exe);
+  ASSERT_TRUE(tov::RunProgram(MainOf(dir).c_str(), SW_SHOW, 0));
+  ASSERT_TRUE(WaitForFile(MainOf(dir) + L".ran", 10000));
+  earlier.product = RunningProduct(dir).at(0);
+  // Fill the disk up to half the new main program's size: the earlier
+  // version fits and stays, the new one does not fit beside it (nor would
+  // both new programs fit in place of the earlier ones).
+  const std::string newMain = ReadBytes(Staged(tov::kMainExe));
+  ULARGE_INTEGER free = {};
+  ASSERT_TRUE(GetDiskFreeSpaceExW(dir.c_str(), &free, nullptr, nullptr));
+  ASSERT_GT(free.QuadPart, newMain.size());
+  ASSERT_TRUE(WriteBytes(dir + L"\\filler", std::string(free.QuadPart - newMain.size() / 2, 'f')));
+  ASSERT_TRUE(GetDiskFreeSpaceExW(dir.c_str(), &free, nullptr, nullptr));
+  ASSERT_LT(free.QuadPart, newMain.size());
+  const std::vector<std::wstring> files = ListFolder(dir);
+
+  BoxSeen box;
+  EXPECT_EQ(Install(dir, true, &box), tov::WM_INSTALL_FAILED);
+  ExpectErrorBox(box);
+  ExpectEarlierVersionKept(dir, earlier, files);
+  EXPECT_FALSE(KeyExists(tov::kUninstallKey));
+  EndProduct(dir);
 }
 
 }  // namespace
