@@ -27,9 +27,14 @@ install() {
   wait_product || fail "$1: the product does not run"
 }
 
-# The cut points: a condition polled after the click on install.
+# The cut points: a condition polled after the click on install. While the
+# new program is written, a third of it is there (beside the old one, or
+# wherever an installer writes it).
 at_click() { true; }
-copying() { [ "$(size_of "$PENDING")" -ge $((SIZE / 3)) ]; }
+copying() {
+  [ "$(size_of "$PENDING")" -ge $((SIZE / 3)) ] ||
+    { m=$(size_of "$MAIN"); [ "$m" -ge $((SIZE / 3)) ] && [ "$m" -lt "$SIZE" ]; }
+}
 written() { [ "$(size_of "$PENDING")" -ge "$SIZE" ]; }
 swapped() { [ "$(size_of "$MAIN")" -ge "$SIZE" ]; }
 
