@@ -531,6 +531,46 @@ TEST_F(InstallSequence, ChangedStagedProgramLeavesTheInstalledProduct) {
   }
 }
 
+// A product that will not end (here: started through another name of the
+// same file, which the installer does not know to end) is renamed aside,
+// since a running program can be renamed but not replaced; the update goes
+// on, and the old file is deleted at the next restart, or by the next
+// install once it no longer runs.
+TEST_F(InstallSequence, ProductThatWillNotEndIsMovedAside) {
+  const std::wstring dir = L"C:\\tov tests\\will not end";
+  const std::wstring other = L"C:\\tov tests\\another name\\tovelin.exe";
+  ASSERT_EQ(Install(dir), tov::WM_INSTALL_FINISHED);
+  EndProduct(dir);
+  ASSERT_TRUE(AppendBytes(MainOf(dir), "an earlier version"));
+  const std::string earlier = ReadBytes(MainOf(dir));
+  ASSERT_EQ(SHCreateDirectoryExW(nullptr, tovtest::Folder(other).c_str(), nullptr), ERROR_SUCCESS);
+  ASSERT_TRUE(CreateHardLinkW(other.c_str(), MainOf(dir).c_str(), nullptr));
+  ASSERT_TRUE(tov::RunProgram(other.c_str(), SW_SHOW, 0));
+  std::vector<DWORD> running;
+  for (int i = 0; i < 100 && (running = ProcessesOf(other)).empty(); ++i) Sleep(100);
+  ASSERT_EQ(running.size(), 1u);
+
+  EXPECT_EQ(Install(dir), tov::WM_INSTALL_FINISHED);
+  Snapshot s = TakeSnapshot(dir);
+  EXPECT_EQ(s.files, (std::vector<std::wstring>{L"UnInst.exe", L"tovelin.exe", L"tovelin.exe.old"}));
+  EXPECT_TRUE(ReadBytes(MainOf(dir) + L".old") == earlier);
+  EXPECT_TRUE(s.contents.at(tov::kMainExe) == ReadBytes(Staged(tov::kMainExe)));
+  EXPECT_EQ(ProcessesOf(other), running) << "the old product was ended after all";
+  RegValue pending;
+  ASSERT_TRUE(ReadValue(L"System\\CurrentControlSet\\Control\\Session Manager",
+                        L"PendingFileRenameOperations", &pending));
+  std::wstring ops(reinterpret_cast<const wchar_t*>(pending.data.data()),
+                   pending.data.size() / sizeof(wchar_t));
+  EXPECT_NE(ops.find(MainOf(dir) + L".old"), std::wstring::npos) << "not deleted at restart";
+  EndProduct(dir);
+
+  // Once it has ended, the next install removes it.
+  tov::KillProcessesByPath(other.c_str(), 5000);
+  EXPECT_EQ(Install(dir), tov::WM_INSTALL_FINISHED);
+  EXPECT_EQ(ListFolder(dir), (std::vector<std::wstring>{L"UnInst.exe", L"tovelin.exe"}));
+  EndProduct(dir);
+}
+
 // The disk of the install folder has room for the installed version and not
 // for the new programs beside it: the error, the earlier version kept
 // running, nothing left beside it.
