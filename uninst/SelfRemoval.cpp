@@ -57,7 +57,7 @@ bool StartSelfRemoval(const wchar_t* selfPath) {
   if (!made) return false;
 
   wchar_t copy[MAX_PATH];
-  if (!FormatW(copy, L"%s\\%s", folder, kUninstExe) || !CopyFileW(selfPath, copy, TRUE)) {
+  if (!JoinPath(copy, folder, kUninstExe) || !CopyFileW(selfPath, copy, TRUE)) {
     RemoveDirectoryW(folder);
     return false;
   }
