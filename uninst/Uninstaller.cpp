@@ -49,11 +49,16 @@ bool DeleteFileForce(const wchar_t* path) {
 bool CUninstaller::Init(const wchar_t* selfPath) {
   if (!FormatW(m_selfPath, L"%s", selfPath) || !FormatW(m_installDir, L"%s", selfPath))
     return false;
-  if (!PathRemoveFileSpecW(m_installDir) || !m_installDir[0]) return false;
-  // A drive root keeps its backslash; never join "C:\" and "\x" into "C:\\x".
-  const wchar_t* sep = PathIsRootW(m_installDir) ? L"" : L"\\";
-  if (!FormatW(m_mainExe, L"%s%s%s", m_installDir, sep, kMainExe) ||
-      !FormatW(m_uninstExe, L"%s%s%s", m_installDir, sep, kUninstExe))
+  // The install folder follows the path rule (PathRules.h): an uninstaller
+  // at a drive root, or on no full path at all, belongs to no install. Its
+  // folder is then empty, and so is every path of the install: nothing is
+  // found, nothing is removed.
+  if (!PathRemoveFileSpecW(m_installDir) || !IsFullPath(m_installDir)) {
+    m_installDir[0] = L'\0';
+    return true;
+  }
+  if (!JoinPath(m_mainExe, m_installDir, kMainExe) ||
+      !JoinPath(m_uninstExe, m_installDir, kUninstExe))
     return false;
 
   // The install's own rules for the shortcut folders (PathRules.h): a folder
