@@ -9,16 +9,6 @@
 
 namespace tov {
 
-bool CreateDirectoryTree(const wchar_t* path) {
-  if (!path || !*path) return false;
-  if (PathIsDirectoryW(path)) return true;
-  wchar_t parent[MAX_PATH];
-  if (!FormatW(parent, L"%s", path)) return false;
-  if (!PathRemoveFileSpecW(parent)) return false;
-  if (!PathIsDirectoryW(parent)) CreateDirectoryTree(parent);
-  return CreateDirectoryW(path, nullptr);
-}
-
 bool IsDirectoryWritable(const wchar_t* folder) {
   if (!folder || !PathIsDirectoryW(folder)) return false;
   // CREATE_NEW never opens an existing file: on a name clash try the next one.
@@ -38,12 +28,6 @@ bool IsDirectoryWritable(const wchar_t* folder) {
     if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) return false;
   }
   return false;
-}
-
-void ClearFileAttributes(const wchar_t* file) {
-  DWORD attr = GetFileAttributesW(file);
-  if (attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY))
-    SetFileAttributesW(file, FILE_ATTRIBUTE_NORMAL);
 }
 
 namespace {
@@ -79,8 +63,7 @@ bool DeleteDirectoryTree(const wchar_t* folder) {
     } else if (attr & FILE_ATTRIBUTE_DIRECTORY) {
       DeleteDirectoryTree(path);
     } else {
-      ClearFileAttributes(path);
-      DeleteFileW(path);
+      DeleteFileForce(path);
     }
   } while (FindNextFileW(find.Get(), &fd));
   find.Reset();

@@ -29,21 +29,6 @@ wchar_t* Unquote(wchar_t* s) {
 
 bool Exists(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
 
-// Deletes a file, read-only or not. True if it is gone afterwards; a file
-// that stays keeps its attributes.
-bool DeleteFileForce(const wchar_t* path) {
-  DWORD attr = GetFileAttributesW(path);
-  if (attr == INVALID_FILE_ATTRIBUTES) return true;
-  if (attr & FILE_ATTRIBUTE_DIRECTORY) return false;  // not ours to remove
-  for (int attempt = 0; attempt < kDeleteTries; ++attempt) {
-    if (attempt) Sleep(kDeleteRetryMs);
-    SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
-    if (DeleteFileW(path) || !Exists(path)) return true;
-  }
-  SetFileAttributesW(path, attr);
-  return false;
-}
-
 }  // namespace
 
 bool CUninstaller::Init(const wchar_t* selfPath) {
@@ -115,12 +100,12 @@ UninstallResult CUninstaller::Remove() {
   // whole, registered and linked, so that it can be uninstalled later.
   if (Exists(m_mainExe)) {
     KillProcessesOfFile(m_mainExe, kEndTimeoutMs);
-    if (!DeleteFileForce(m_mainExe)) return kUninstallIncomplete;
+    if (!DeleteFileForce(m_mainExe, kDeleteTries, kDeleteRetryMs)) return kUninstallIncomplete;
   }
 
   // Links are decided by their target before anything else changes.
   for (const Link& link : m_links)
-    if (OwnsLink(link) && !DeleteFileForce(link.file)) complete = false;
+    if (OwnsLink(link) && !DeleteFileForce(link.file, kDeleteTries, kDeleteRetryMs)) complete = false;
   // The group goes only if nothing else is left in it.
   if (m_programsDir[0]) RemoveDirectoryW(m_programsDir);
 
