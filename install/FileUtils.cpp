@@ -9,23 +9,14 @@
 
 namespace tov {
 
-bool CreateDirectoryTree(const wchar_t* path) {
-  if (!path || !*path) return false;
-  if (PathIsDirectoryW(path)) return true;
-  wchar_t parent[MAX_PATH];
-  if (!FormatW(parent, L"%s", path)) return false;
-  if (!PathRemoveFileSpecW(parent)) return false;
-  if (!PathIsDirectoryW(parent)) CreateDirectoryTree(parent);
-  return CreateDirectoryW(path, nullptr);
-}
-
 bool IsDirectoryWritable(const wchar_t* folder) {
   if (!folder || !PathIsDirectoryW(folder)) return false;
   // CREATE_NEW never opens an existing file: on a name clash try the next one.
   int tick = static_cast<int>(GetTickCount());
   for (int attempt = 0; attempt < 1024; ++attempt) {
-    wchar_t probe[MAX_PATH];
-    if (!FormatW(probe, L"%s\\%d.tmp", folder, FreshNumber(tick, attempt))) return false;
+    wchar_t name[16], probe[MAX_PATH];
+    if (!FormatW(name, L"%d.tmp", FreshNumber(tick, attempt)) || !JoinPath(probe, folder, name))
+      return false;
     CFileHandle probeFile(CreateFileW(probe, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
     if (probeFile) {
@@ -39,12 +30,6 @@ bool IsDirectoryWritable(const wchar_t* folder) {
   return false;
 }
 
-void ClearFileAttributes(const wchar_t* file) {
-  DWORD attr = GetFileAttributesW(file);
-  if (attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY))
-    SetFileAttributesW(file, FILE_ATTRIBUTE_NORMAL);
-}
-
 namespace {
 
 // Removes a link (junction, symbolic link) itself, never what it points to.
@@ -55,9 +40,10 @@ bool RemoveLink(const wchar_t* path, DWORD attr) {
 }  // namespace
 
 bool DeleteDirectoryTree(const wchar_t* folder) {
-  // An empty path would list "\*.*": the root of the current drive.
+  // Only a full path below a root: an empty one would list "\*.*", the root
+  // of the current drive.
   wchar_t pattern[MAX_PATH];
-  if (!folder || !*folder || !FormatW(pattern, L"%s\\%s", folder, L"*.*")) return false;
+  if (!JoinPath(pattern, folder, L"*.*")) return false;
   // The folder itself may have been swapped for a link (to a folder of the
   // user's, say): listing it would delete what the link points to.
   DWORD rootAttr = GetFileAttributesW(folder);
@@ -70,15 +56,14 @@ bool DeleteDirectoryTree(const wchar_t* folder) {
     if (!wcscmp(fd.cFileName, L".") || !wcscmp(fd.cFileName, L"..")) continue;
     wchar_t path[MAX_PATH];
     // A name that does not fit would be cut into some other path: leave it.
-    if (!FormatW(path, L"%s\\%s", folder, fd.cFileName)) continue;
+    if (!JoinPath(path, folder, fd.cFileName)) continue;
     DWORD attr = fd.dwFileAttributes;
     if (attr & FILE_ATTRIBUTE_REPARSE_POINT) {
       RemoveLink(path, attr);
     } else if (attr & FILE_ATTRIBUTE_DIRECTORY) {
       DeleteDirectoryTree(path);
     } else {
-      ClearFileAttributes(path);
-      DeleteFileW(path);
+      DeleteFileForce(path);
     }
   } while (FindNextFileW(find.Get(), &fd));
   find.Reset();

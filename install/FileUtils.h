@@ -3,11 +3,14 @@
 // over UTF-16 paths shorter than MAX_PATH; none keeps state or shows anything.
 #include <windows.h>
 
+#include "FileRules.h"  // ClearFileAttributes, DeleteFileForce
+#include "Unzip.h"
+
 namespace tov {
 
-// Creates the folder and its missing parents. True if the folder exists
-// afterwards; false if it could not be made (creates what it can up to there).
-bool CreateDirectoryTree(const wchar_t* path);
+// Creates the folder and its missing parents: the ZIP reader's rule, the
+// one for every folder chain (Unzip.h).
+using ::CreateDirectoryTree;
 
 // The i-th number of a series of fresh names that starts at `first` (a tick
 // count, say). Counted in unsigned, so that it wraps past INT_MAX to negative
@@ -20,10 +23,6 @@ inline int FreshNumber(int first, int i) {
 // fresh name and is created only if no file of that name exists, so nothing
 // already in the folder is ever touched; it is deleted again.
 bool IsDirectoryWritable(const wchar_t* folder);
-
-// Clears read-only, hidden and system on an existing file (not a folder), so
-// that it can be deleted or replaced. Nothing happens to a missing path.
-void ClearFileAttributes(const wchar_t* file);
 
 // Deletes the folder with everything in it, read-only and hidden entries
 // included. Links (junctions, symbolic links) inside the tree, and the folder

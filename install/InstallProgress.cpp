@@ -5,7 +5,6 @@
 
 #include "FileUtils.h"
 #include "Format.h"
-#include "Handles.h"
 #include "PathRules.h"
 #include "Product.h"
 
@@ -22,6 +21,10 @@ CInstallProgress& CInstallProgress::GetInstance() {
 }
 
 void CInstallProgress::InitDefaultPaths() {
+  // The roaming folder, looked up once: it holds the default install folder
+  // and the Quick Launch folder.
+  wchar_t appData[MAX_PATH];
+  GetShellFolder(CSIDL_APPDATA, appData);
   // An installed copy's App Paths entry names its main program: reinstall
   // into that folder. Only a full path counts: a relative one would be found
   // in whatever folder is current, and a program at a drive root would make
@@ -31,8 +34,6 @@ void CInstallProgress::InitDefaultPaths() {
       PathFileExistsW(appPath) && PathRemoveFileSpecW(appPath) && IsFullPath(appPath)) {
     FormatW(m_strInstallDir, L"%s", appPath);
   } else {
-    wchar_t appData[MAX_PATH];
-    GetShellFolder(CSIDL_APPDATA, appData);
     JoinPath(m_strInstallDir, appData, kProductName);
   }
 
@@ -40,14 +41,7 @@ void CInstallProgress::InitDefaultPaths() {
   GetShellFolder(CSIDL_COMMON_PROGRAMS, folder);
   JoinPath(m_strProgramsDir, folder, kProductName);
   GetShellFolder(CSIDL_COMMON_DESKTOPDIRECTORY, m_strDesktopDir);
-
-  folder[0] = L'\0';
-  LPITEMIDLIST idl = nullptr;
-  if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_APPDATA, &idl)) && idl) {
-    CCoTaskMemory idlBlock(idl);
-    if (!SHGetPathFromIDListW(idl, folder)) folder[0] = L'\0';
-  }
-  JoinPath(m_strQuickLaunchDir, folder, kQuickLaunchSub);
+  JoinPath(m_strQuickLaunchDir, appData, kQuickLaunchSub);
 }
 
 void CInstallProgress::RemoveTempFiles() {

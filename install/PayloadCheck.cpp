@@ -16,7 +16,7 @@ bool FindPayloadEntry(const wchar_t* name, uint32_t* size, uint32_t* crc) {
   HGLOBAL mem = res ? LoadResource(nullptr, res) : nullptr;
   const void* data = mem ? LockResource(mem) : nullptr;
   if (!data) return false;
-  int status = 0;
+  ZipStatus status = ZIPST_OK;
   CZipSource* source = CZipSource::FromMemory(data, SizeofResource(nullptr, res), &status);
   if (!source) return false;
   CZipReader reader;  // closes the archive, and with it the source

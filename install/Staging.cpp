@@ -6,6 +6,7 @@
 #include "FileUtils.h"
 #include "Format.h"
 #include "InstallProgress.h"
+#include "PathRules.h"
 #include "Product.h"
 #include "StagingSecurity.h"
 #include "Unzip.h"
@@ -53,8 +54,7 @@ bool CInstallProgress::PrepareFiles() {
     FormatW(m_strTempDir, L"%s", folder);
     wchar_t zip[MAX_PATH];
     wchar_t unpack[MAX_PATH];
-    if (FormatW(zip, L"%s\\%s", folder, kStagedZip) &&
-        FormatW(unpack, L"%s\\%s", folder, kUnpackSub)) {
+    if (JoinPath(zip, folder, kStagedZip) && JoinPath(unpack, folder, kUnpackSub)) {
       WriteResourceToFile(zip, kPayloadType, kPayloadId);
       FormatW(m_strUnpackDir, L"%s", unpack);
       CreateDirectoryW(m_strUnpackDir, nullptr);

@@ -59,7 +59,7 @@ bool CDlgNewInstall::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM 
          DispatchMessageMap(*this, CDlgNewInstallMap::kMap, msg, wParam, lParam, result);
 }
 
-BOOL CDlgNewInstall::PreTranslateMessage(MSG* pMsg) {
+bool CDlgNewInstall::PreTranslateMessage(MSG* pMsg) {
   return m_hWnd && IsDialogMessageW(m_hWnd, pMsg);
 }
 

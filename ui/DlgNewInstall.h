@@ -22,7 +22,7 @@ class CDlgNewInstall : public CDialogImpl<CDlgNewInstall>,
   bool ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam,
                             LRESULT& result) override;
   // Keyboard navigation between the buttons.
-  BOOL PreTranslateMessage(MSG* pMsg) override;
+  bool PreTranslateMessage(MSG* pMsg) override;
 
  private:
   friend struct CDlgNewInstallMap;

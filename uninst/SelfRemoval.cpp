@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 #include <wchar.h>
 
+#include "FileRules.h"
 #include "Format.h"
 #include "Handles.h"
 #include "PathRules.h"
@@ -57,7 +58,7 @@ bool StartSelfRemoval(const wchar_t* selfPath) {
   if (!made) return false;
 
   wchar_t copy[MAX_PATH];
-  if (!FormatW(copy, L"%s\\%s", folder, kUninstExe) || !CopyFileW(selfPath, copy, TRUE)) {
+  if (!JoinPath(copy, folder, kUninstExe) || !CopyFileW(selfPath, copy, TRUE)) {
     RemoveDirectoryW(folder);
     return false;
   }
@@ -113,12 +114,7 @@ SelfRemovalResult RunSelfRemoval(const wchar_t* processHandle, const wchar_t* ta
   }
 
   SelfRemovalResult result = kSelfRemoved;
-  bool gone = false;
-  for (int i = 0; i < kDeleteTries && !gone; ++i) {
-    SetFileAttributesW(target, FILE_ATTRIBUTE_NORMAL);
-    gone = DeleteFileW(target) || GetFileAttributesW(target) == INVALID_FILE_ATTRIBUTES;
-    if (!gone) Sleep(kDeleteRetryMs);
-  }
+  bool gone = DeleteFileForce(target, kDeleteTries, kDeleteRetryMs);
   wchar_t folder[MAX_PATH];
   if (gone) {
     // Removed only if empty: files the install did not put there stay.

@@ -29,31 +29,21 @@ wchar_t* Unquote(wchar_t* s) {
 
 bool Exists(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
 
-// Deletes a file, read-only or not. True if it is gone afterwards; a file
-// that stays keeps its attributes.
-bool DeleteFileForce(const wchar_t* path) {
-  DWORD attr = GetFileAttributesW(path);
-  if (attr == INVALID_FILE_ATTRIBUTES) return true;
-  if (attr & FILE_ATTRIBUTE_DIRECTORY) return false;  // not ours to remove
-  for (int attempt = 0; attempt < kDeleteTries; ++attempt) {
-    if (attempt) Sleep(kDeleteRetryMs);
-    SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
-    if (DeleteFileW(path) || !Exists(path)) return true;
-  }
-  SetFileAttributesW(path, attr);
-  return false;
-}
-
 }  // namespace
 
 bool CUninstaller::Init(const wchar_t* selfPath) {
   if (!FormatW(m_selfPath, L"%s", selfPath) || !FormatW(m_installDir, L"%s", selfPath))
     return false;
-  if (!PathRemoveFileSpecW(m_installDir) || !m_installDir[0]) return false;
-  // A drive root keeps its backslash; never join "C:\" and "\x" into "C:\\x".
-  const wchar_t* sep = PathIsRootW(m_installDir) ? L"" : L"\\";
-  if (!FormatW(m_mainExe, L"%s%s%s", m_installDir, sep, kMainExe) ||
-      !FormatW(m_uninstExe, L"%s%s%s", m_installDir, sep, kUninstExe))
+  // The install folder follows the path rule (PathRules.h): an uninstaller
+  // at a drive root, or on no full path at all, belongs to no install. Its
+  // folder is then empty, and so is every path of the install: nothing is
+  // found, nothing is removed.
+  if (!PathRemoveFileSpecW(m_installDir) || !IsFullPath(m_installDir)) {
+    m_installDir[0] = L'\0';
+    return true;
+  }
+  if (!JoinPath(m_mainExe, m_installDir, kMainExe) ||
+      !JoinPath(m_uninstExe, m_installDir, kUninstExe))
     return false;
 
   // The install's own rules for the shortcut folders (PathRules.h): a folder
@@ -110,12 +100,12 @@ UninstallResult CUninstaller::Remove() {
   // whole, registered and linked, so that it can be uninstalled later.
   if (Exists(m_mainExe)) {
     KillProcessesOfFile(m_mainExe, kEndTimeoutMs);
-    if (!DeleteFileForce(m_mainExe)) return kUninstallIncomplete;
+    if (!DeleteFileForce(m_mainExe, kDeleteTries, kDeleteRetryMs)) return kUninstallIncomplete;
   }
 
   // Links are decided by their target before anything else changes.
   for (const Link& link : m_links)
-    if (OwnsLink(link) && !DeleteFileForce(link.file)) complete = false;
+    if (OwnsLink(link) && !DeleteFileForce(link.file, kDeleteTries, kDeleteRetryMs)) complete = false;
   // The group goes only if nothing else is left in it.
   if (m_programsDir[0]) RemoveDirectoryW(m_programsDir);
 

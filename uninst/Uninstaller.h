@@ -26,7 +26,9 @@ enum UninstallResult : int {
 class CUninstaller {
  public:
   // Derives the install folder and every item from `selfPath`, the path of
-  // the running uninstaller. False if a path does not fit in MAX_PATH.
+  // the running uninstaller. False if a path does not fit in MAX_PATH. A
+  // folder that is no install folder by the path rule (a drive root) leaves
+  // every path empty: then nothing is installed and nothing is removed.
   bool Init(const wchar_t* selfPath);
 
   // True if anything that the install makes for this folder is present

@@ -1,5 +1,6 @@
 #pragma once
 // The ZIP reader's extract-all entry point, as the install engine uses it.
+#include "ZipTypes.h"
 
 // Unpacks every entry of the archive at zipPath under targetFolder (created
 // if missing). True when the archive was opened and the target folder is in
@@ -11,7 +12,7 @@ struct UnzipEntryResult {
   int index;
   const wchar_t* name;  // null when the entry's information was unreadable
   bool isFolder;
-  int status;           // ZIPST_* (opening: also a negative ZCAT_* status)
+  ZipStatus status;     // ZIPST_* (opening: also a negative ZCAT_* status)
   int detail;           // the catalog status or OS error behind it, 0 if none
 };
 typedef void (*UnzipReportFn)(void* context, const UnzipEntryResult& result);
@@ -20,11 +21,18 @@ typedef void (*UnzipReportFn)(void* context, const UnzipEntryResult& result);
 bool UnzipToFolderEx(const wchar_t* zipPath, const wchar_t* targetFolder, UnzipReportFn report,
                     void* context);
 
+// The one way to make a folder with its missing parents: every prefix of
+// path that ends at a separator ("\" or "/"; leading ones make no prefix),
+// shortest first, then the whole path. True if path is a folder afterwards;
+// a level that cannot be made fails every level below it, and the levels
+// above stay. Null or empty: false.
+bool CreateDirectoryTree(const wchar_t* path);
+
 // Creates every prefix of path that ends at a separator ("\" searched before
 // "/"), shortest first. True when path is a root, or when the last folder it
 // tried now exists.
 bool EnsureFolderPath(const wchar_t* path);
-// True when the folder was made or already exists.
+// True when the folder was made or a folder of that name already exists.
 bool CreateDirectoryIfMissing(const wchar_t* path);
 // Makes relative and its parents below base (which ends in a separator).
 void CreateNestedFolders(const wchar_t* base, const wchar_t* relative);

@@ -10,7 +10,7 @@
 namespace {
 
 void Report(UnzipReportFn report, void* context, int index, const wchar_t* name, bool isFolder,
-            int status, int detail) {
+            ZipStatus status, int detail) {
   if (!report) return;
   UnzipEntryResult r = {index, name, isFolder, status, detail};
   report(context, r);
@@ -20,6 +20,26 @@ void Report(UnzipReportFn report, void* context, int index, const wchar_t* name,
 
 bool CreateDirectoryIfMissing(const wchar_t* path) {
   return zipos::CreateDir(path) != zipos::kDirFailed;
+}
+
+bool CreateDirectoryTree(const wchar_t* path) {
+  if (!path || !path[0]) return false;
+  size_t len = wcslen(path);
+  if (len >= MAX_PATH) return false;
+  wchar_t prefix[MAX_PATH];
+  bool result = false;
+  for (size_t i = 1; i <= len; ++i) {
+    // A level ends at a separator or at the end; a trailing separator ends
+    // the last level, so the whole path is not made a second time.
+    if (i < len ? !IsZipSeparator(path[i]) : IsZipSeparator(path[i - 1])) continue;
+    if (IsZipSeparator(path[i - 1])) continue;  // leading or doubled separators
+    wmemcpy(prefix, path, i);
+    prefix[i] = L'\0';
+    // Only the last level decides: "C:" or "\\server" cannot be made, and
+    // need not be.
+    result = CreateDirectoryIfMissing(prefix);
+  }
+  return result;
 }
 
 bool EnsureFolderPath(const wchar_t* path) {
@@ -46,7 +66,7 @@ bool EnsureFolderPath(const wchar_t* path) {
 bool UnzipToFolderEx(const wchar_t* zipPath, const wchar_t* targetFolder, UnzipReportFn report,
                     void* context) {
   if (!zipPath || !zipPath[0] || !targetFolder || !targetFolder[0]) return false;
-  int status = 0;
+  ZipStatus status = ZIPST_OK;
   ZipReaderHandle* reader = ZipReaderOpen(zipPath, &status);
   if (!reader) {
     Report(report, context, -1, nullptr, false, status, 0);
@@ -67,7 +87,7 @@ bool UnzipToFolderEx(const wchar_t* zipPath, const wchar_t* targetFolder, UnzipR
   int count = entry.index;
   wchar_t path[MAX_PATH];
   for (int i = 0; i < count; ++i) {
-    int st = ZipReaderGetEntry(reader, i, &entry);
+    ZipStatus st = ZipReaderGetEntry(reader, i, &entry);
     if (st != ZIPST_OK) {
       Report(report, context, i, nullptr, false, st, ZipReaderLastDetail(reader));
       continue;

@@ -9,16 +9,16 @@ constexpr uint32_t kEndSearchStep = 1024;
 constexpr uint32_t kSignatureSize = 4;
 
 // Reads a field into *v; a short read makes the status ZCAT_IO_ERROR.
-void Field16(CZipSource* s, uint32_t* v, int* status) {
-  if (s->ReadU16(v) != 0) *status = ZCAT_IO_ERROR;
+void Field16(CZipSource* s, uint32_t* v, ZipStatus* status) {
+  if (!s->ReadU16(v)) *status = ZCAT_IO_ERROR;
 }
-void Field32(CZipSource* s, uint32_t* v, int* status) {
-  if (s->ReadU32(v) != 0) *status = ZCAT_IO_ERROR;
+void Field32(CZipSource* s, uint32_t* v, ZipStatus* status) {
+  if (!s->ReadU32(v)) *status = ZCAT_IO_ERROR;
 }
 
 // Reads len bytes into buf (at most size of them; the rest is skipped). A
 // name-style buffer gets a terminator when there is room for one.
-int ReadVariable(CZipSource* s, uint32_t len, void* buf, uint32_t size, bool terminate) {
+ZipStatus ReadVariable(CZipSource* s, uint32_t len, void* buf, uint32_t size, bool terminate) {
   uint32_t skip = len;
   if (buf && size > 0) {
     uint32_t take = len < size ? len : size;
@@ -26,14 +26,14 @@ int ReadVariable(CZipSource* s, uint32_t len, void* buf, uint32_t size, bool ter
     if (terminate && len < size) static_cast<char*>(buf)[len] = '\0';
     skip = len - take;
   }
-  if (skip > 0 && s->Seek(skip, 1) != CZipSource::kSeekOk) return ZCAT_IO_ERROR;
+  if (skip > 0 && !s->Seek(skip, zipos::kSeekCurrent)) return ZCAT_IO_ERROR;
   return ZCAT_OK;
 }
 
 }  // namespace
 
 uint32_t CZipCatalog::FindEndRecord(CZipSource* source) {
-  if (source->Seek(0, 2) != CZipSource::kSeekOk) return 0;
+  if (!source->Seek(0, zipos::kSeekEnd)) return 0;
   uint32_t size = source->Tell();
   uint32_t maxBack = size < kEndSearchSpan ? size : kEndSearchSpan;
   unsigned char window[kEndSearchStep + kSignatureSize];
@@ -44,7 +44,7 @@ uint32_t CZipCatalog::FindEndRecord(CZipSource* source) {
     uint32_t start = size - back;
     uint32_t len = size - start < kEndSearchStep + kSignatureSize ? size - start
                                                                    : kEndSearchStep + kSignatureSize;
-    if (source->Seek(start, 0) != CZipSource::kSeekOk || source->Read(window, len, 1) != 1) break;
+    if (!source->Seek(start, zipos::kSeekBegin) || source->Read(window, len, 1) != 1) break;
     for (uint32_t i = len - kSignatureSize + 1; i-- > 0;) {
       if (window[i] == 0x50 && window[i + 1] == 0x4B && window[i + 2] == 0x05 &&
           window[i + 3] == 0x06) {
@@ -57,7 +57,7 @@ uint32_t CZipCatalog::FindEndRecord(CZipSource* source) {
   return found;
 }
 
-CZipCatalog* CZipCatalog::OpenArchive(CZipSource* source, int* status) {
+CZipCatalog* CZipCatalog::OpenArchive(CZipSource* source, ZipStatus* status) {
   *status = ZCAT_OK;
   uint32_t pos = FindEndRecord(source);
   if (pos == 0) {
@@ -66,7 +66,7 @@ CZipCatalog* CZipCatalog::OpenArchive(CZipSource* source, int* status) {
     source->Close();
     return nullptr;
   }
-  if (source->Seek(pos, 0) != CZipSource::kSeekOk) *status = ZCAT_IO_ERROR;
+  if (!source->Seek(pos, zipos::kSeekBegin)) *status = ZCAT_IO_ERROR;
   uint32_t signature = 0, disk = 0, dirDisk = 0, entriesHere = 0, entriesTotal = 0;
   Field32(source, &signature, status);
   Field16(source, &disk, status);
@@ -79,7 +79,7 @@ CZipCatalog* CZipCatalog::OpenArchive(CZipSource* source, int* status) {
   Field32(source, &dirOffset, status);
   Field16(source, &commentLen, status);
   // Compared in 64 bits: offset + size must not wrap round to pass the check.
-  uint64_t endAt = static_cast<uint64_t>(pos) + source->initialOffset;
+  uint64_t endAt = static_cast<uint64_t>(pos) + source->InitialOffset();
   uint64_t dirEnd = static_cast<uint64_t>(dirOffset) + dirSize;
   if (*status == ZCAT_OK && endAt < dirEnd) *status = ZCAT_BAD_ARCHIVE;
   if (*status != ZCAT_OK) {
@@ -87,7 +87,7 @@ CZipCatalog* CZipCatalog::OpenArchive(CZipSource* source, int* status) {
     return nullptr;
   }
   uint32_t prefix = static_cast<uint32_t>(endAt - dirEnd);
-  source->initialOffset = 0;
+  source->CountFromFileStart();
 
   CZipCatalog* cat = new (std::nothrow) CZipCatalog;
   if (!cat) {
@@ -106,7 +106,7 @@ CZipCatalog* CZipCatalog::OpenArchive(CZipSource* source, int* status) {
   return cat;
 }
 
-int CZipCatalog::CloseArchive(CZipCatalog* cat) {
+ZipStatus CZipCatalog::CloseArchive(CZipCatalog* cat) {
   if (!cat) return ZCAT_BAD_PARAM;
   if (cat->openEntry) CloseEntry(cat);
   cat->source->Close();
@@ -114,40 +114,39 @@ int CZipCatalog::CloseArchive(CZipCatalog* cat) {
   return ZCAT_OK;
 }
 
-int CZipCatalog::GoToFirstEntry(CZipCatalog* cat) {
+ZipStatus CZipCatalog::GoToFirstEntry(CZipCatalog* cat) {
   if (!cat) return ZCAT_BAD_PARAM;
   cat->currentDirPos = cat->directoryOffset;
   cat->currentIndex = 0;
-  int st = ReadCentralEntry(cat, &cat->current, &cat->currentLocalOffset, nullptr, 0, nullptr, 0,
+  ZipStatus st = ReadCentralEntry(cat, &cat->current, &cat->currentLocalOffset, nullptr, 0, nullptr, 0,
                             nullptr, 0);
   cat->currentValid = st == ZCAT_OK;
   return st;
 }
 
-int CZipCatalog::GoToNextEntry(CZipCatalog* cat) {
+ZipStatus CZipCatalog::GoToNextEntry(CZipCatalog* cat) {
   if (!cat) return ZCAT_BAD_PARAM;
   if (!cat->currentValid || cat->currentIndex + 1 >= cat->entryCount) return ZCAT_END_OF_LIST;
   cat->currentIndex++;
   cat->currentDirPos += kZipCentralHeaderSize + cat->current.nameLength +
                         cat->current.extraLength + cat->current.commentLength;
-  int st = ReadCentralEntry(cat, &cat->current, &cat->currentLocalOffset, nullptr, 0, nullptr, 0,
+  ZipStatus st = ReadCentralEntry(cat, &cat->current, &cat->currentLocalOffset, nullptr, 0, nullptr, 0,
                             nullptr, 0);
   cat->currentValid = st == ZCAT_OK;
   return st;
 }
 
-int CZipCatalog::ReadCentralEntry(CZipCatalog* cat, ZipCentralEntry* entry,
+ZipStatus CZipCatalog::ReadCentralEntry(CZipCatalog* cat, ZipCentralEntry* entry,
                                   uint32_t* localOffset, char* name, uint32_t nameSize,
                                   void* extra, uint32_t extraSize, char* comment,
                                   uint32_t commentSize) {
   if (!cat) return ZCAT_BAD_PARAM;
   CZipSource* s = cat->source;
-  int status = ZCAT_OK;
-  if (s->Seek(static_cast<int64_t>(cat->currentDirPos) + cat->prefixLength, 0) !=
-      CZipSource::kSeekOk)
+  ZipStatus status = ZCAT_OK;
+  if (!s->Seek(static_cast<int64_t>(cat->currentDirPos) + cat->prefixLength, zipos::kSeekBegin))
     return ZCAT_IO_ERROR;
   uint32_t signature = 0;
-  if (s->ReadU32(&signature) != 0)
+  if (!s->ReadU32(&signature))
     status = ZCAT_IO_ERROR;
   else if (signature != kZipCentralSignature)
     status = ZCAT_BAD_ARCHIVE;
@@ -176,7 +175,7 @@ int CZipCatalog::ReadCentralEntry(CZipCatalog* cat, ZipCentralEntry* entry,
   if (status == ZCAT_OK && name) status = ReadVariable(s, e.nameLength, name, nameSize, true);
   if (status == ZCAT_OK && extra) status = ReadVariable(s, e.extraLength, extra, extraSize, false);
   if (status == ZCAT_OK && comment) {
-    if (!extra && e.extraLength > 0 && s->Seek(e.extraLength, 1) != CZipSource::kSeekOk)
+    if (!extra && e.extraLength > 0 && !s->Seek(e.extraLength, zipos::kSeekCurrent))
       status = ZCAT_IO_ERROR;
     if (status == ZCAT_OK) status = ReadVariable(s, e.commentLength, comment, commentSize, true);
   }
@@ -187,15 +186,15 @@ int CZipCatalog::ReadCentralEntry(CZipCatalog* cat, ZipCentralEntry* entry,
   return status;
 }
 
-int CZipCatalog::CheckLocalHeader(CZipCatalog* cat, uint32_t* dataSkip,
+ZipStatus CZipCatalog::CheckLocalHeader(CZipCatalog* cat, uint32_t* dataSkip,
                                   uint32_t* localExtraOffset, uint32_t* localExtraLength) {
   if (!cat) return ZCAT_BAD_PARAM;
   *dataSkip = *localExtraOffset = *localExtraLength = 0;
   CZipSource* s = cat->source;
-  if (s->Seek(static_cast<int64_t>(cat->currentLocalOffset) + cat->prefixLength, 0) !=
-      CZipSource::kSeekOk)
+  if (!s->Seek(static_cast<int64_t>(cat->currentLocalOffset) + cat->prefixLength,
+               zipos::kSeekBegin))
     return ZCAT_IO_ERROR;
-  int status = ZCAT_OK;
+  ZipStatus status = ZCAT_OK;
   uint32_t signature = 0, version = 0, flags = 0, method = 0, dateTime = 0, crc = 0;
   uint32_t packed = 0, size = 0, nameLen = 0, extraLen = 0;
   Field32(s, &signature, &status);

@@ -9,20 +9,42 @@
 #include "ZipSource.h"
 #include "ZipTypes.h"
 
-// The entry being read; at most one per catalog.
-struct ZipEntryStream {
-  unsigned char* readBuffer;  // kZipBlockSize bytes of compressed input, owned
-  z_stream inflater;
-  uint32_t compressedPos;  // archive offset of the next compressed byte
-  int inflaterReady;       // inflateInit2 succeeded; inflateEnd is due
-  uint32_t crc;            // running CRC-32 of the bytes produced
-  uint32_t expectedCrc;
-  uint32_t compressedLeft;
-  uint32_t uncompressedLeft;
-  CZipSource* source;  // the catalog's, not owned
-  uint32_t method;
-  uint32_t prefixLength;
-  int streamEnded;  // the deflate stream reached its end marker
+// The entry being read; at most one per catalog, made by OpenEntry and freed
+// by CloseEntry.
+class ZipEntryStream {
+ public:
+  // A stream over the data of `entry`, which starts at archive offset
+  // dataOffset in source (after prefixLength bytes that precede the
+  // archive). Null, with *status ZCAT_NO_MEMORY, when the buffer or the
+  // inflater cannot be had.
+  static ZipEntryStream* Create(CZipSource* source, uint32_t prefixLength,
+                                const ZipCentralEntry& entry, uint32_t dataOffset, ZipStatus* status);
+  ~ZipEntryStream();
+  ZipEntryStream(const ZipEntryStream&) = delete;
+  ZipEntryStream& operator=(const ZipEntryStream&) = delete;
+
+  // As CZipCatalog::ReadEntry.
+  int Read(void* buffer, uint32_t length);
+  // ZCAT_OK, or ZCAT_CRC_MISMATCH for a fully read entry whose CRC-32 differs.
+  ZipStatus CrcStatus() const;
+
+ private:
+  ZipEntryStream() = default;
+  // Fills the input buffer from the archive when it is empty and data is left.
+  ZipStatus Refill();
+
+  unsigned char* m_readBuffer = nullptr;  // kZipBlockSize bytes of compressed input, owned
+  z_stream m_inflater = {};
+  bool m_inflaterReady = false;  // inflateInit2 succeeded; inflateEnd is due
+  bool m_streamEnded = false;    // the deflate stream reached its end marker
+  uint32_t m_compressedPos = 0;  // archive offset of the next compressed byte
+  uint32_t m_crc = 0;            // running CRC-32 of the bytes produced
+  uint32_t m_expectedCrc = 0;
+  uint32_t m_compressedLeft = 0;
+  uint32_t m_uncompressedLeft = 0;
+  CZipSource* m_source = nullptr;  // the catalog's, not owned
+  uint32_t m_method = 0;
+  uint32_t m_prefixLength = 0;
 };
 
 class CZipCatalog {
@@ -30,35 +52,35 @@ class CZipCatalog {
   // Opens the archive held by source (the catalog owns it from here; on
   // failure it has been closed). Null on failure with ZCAT_IO_ERROR,
   // ZCAT_BAD_ARCHIVE or ZCAT_NO_MEMORY in *status.
-  static CZipCatalog* OpenArchive(CZipSource* source, int* status);
+  static CZipCatalog* OpenArchive(CZipSource* source, ZipStatus* status);
   // Closes the open entry, the source, and frees the catalog.
-  static int CloseArchive(CZipCatalog* cat);
+  static ZipStatus CloseArchive(CZipCatalog* cat);
 
   // Make entry 0, or the next entry, current; the status of reading its
   // central header, or ZCAT_END_OF_LIST (nothing changed) when there is no
   // next entry or the current header could not be read.
-  static int GoToFirstEntry(CZipCatalog* cat);
-  static int GoToNextEntry(CZipCatalog* cat);
+  static ZipStatus GoToFirstEntry(CZipCatalog* cat);
+  static ZipStatus GoToNextEntry(CZipCatalog* cat);
   // Reads the current central header; any buffer may be null. A name longer
   // than its buffer fills it without a terminator.
-  static int ReadCentralEntry(CZipCatalog* cat, ZipCentralEntry* entry, uint32_t* localOffset,
+  static ZipStatus ReadCentralEntry(CZipCatalog* cat, ZipCentralEntry* entry, uint32_t* localOffset,
                               char* name, uint32_t nameSize, void* extra, uint32_t extraSize,
                               char* comment, uint32_t commentSize);
   // Checks the current entry's local header. dataSkip = local name length +
   // local extra length; localExtraOffset is an archive offset (without the
   // prefix).
-  static int CheckLocalHeader(CZipCatalog* cat, uint32_t* dataSkip, uint32_t* localExtraOffset,
+  static ZipStatus CheckLocalHeader(CZipCatalog* cat, uint32_t* dataSkip, uint32_t* localExtraOffset,
                               uint32_t* localExtraLength);
 
   // The entry stream over the current entry.
-  static int OpenEntry(CZipCatalog* cat);
+  static ZipStatus OpenEntry(CZipCatalog* cat);
   // Bytes placed in buffer (0 once the whole declared size was produced), or
   // a negative status: ZCAT_IO_ERROR (read failed or came up short),
   // ZCAT_DATA_ERROR (inflate error, or the data ends before the declared
   // size), ZCAT_NO_MEMORY, ZCAT_BAD_PARAM (no open entry).
   static int ReadEntry(CZipCatalog* cat, void* buffer, uint32_t length);
   // ZCAT_OK, or ZCAT_CRC_MISMATCH for a fully read entry whose CRC-32 differs.
-  static int CloseEntry(CZipCatalog* cat);
+  static ZipStatus CloseEntry(CZipCatalog* cat);
 
   // Searches the last 65,535 bytes for the end record's signature: its
   // position, or 0 for not found (also when a seek or read failed). A record

@@ -11,100 +11,93 @@ namespace {
 
 constexpr int kRawDeflateWindowBits = -15;  // raw deflate, 32 KiB window
 
-// Fills the input buffer from the archive when it is empty and data is left.
-int Refill(ZipEntryStream* e) {
-  if (e->inflater.avail_in != 0 || e->compressedLeft == 0) return ZCAT_OK;
-  uint32_t n = e->compressedLeft < kZipBlockSize ? e->compressedLeft : kZipBlockSize;
-  if (e->source->Seek(static_cast<int64_t>(e->compressedPos) + e->prefixLength, 0) !=
-          CZipSource::kSeekOk ||
-      e->source->Read(e->readBuffer, n, 1) != 1)
-    return ZCAT_IO_ERROR;
-  e->compressedPos += n;
-  e->compressedLeft -= n;
-  e->inflater.next_in = e->readBuffer;
-  e->inflater.avail_in = n;
-  return ZCAT_OK;
-}
-
 }  // namespace
 
-int CZipCatalog::OpenEntry(CZipCatalog* cat) {
-  if (!cat || !cat->currentValid) return ZCAT_BAD_PARAM;
-  if (cat->openEntry) CloseEntry(cat);
-  uint32_t dataSkip = 0, extraOffset = 0, extraLength = 0;
-  if (CheckLocalHeader(cat, &dataSkip, &extraOffset, &extraLength) != ZCAT_OK)
-    return ZCAT_BAD_ARCHIVE;
-
+ZipEntryStream* ZipEntryStream::Create(CZipSource* source, uint32_t prefixLength,
+                                       const ZipCentralEntry& entry, uint32_t dataOffset,
+                                       ZipStatus* status) {
+  *status = ZCAT_NO_MEMORY;
   ZipEntryStream* e = new (std::nothrow) ZipEntryStream;
-  if (!e) return ZCAT_NO_MEMORY;
-  memset(e, 0, sizeof *e);
-  e->readBuffer = static_cast<unsigned char*>(malloc(kZipBlockSize));
-  if (!e->readBuffer) {
+  if (!e) return nullptr;
+  e->m_readBuffer = static_cast<unsigned char*>(malloc(kZipBlockSize));
+  if (!e->m_readBuffer) {
     delete e;
-    return ZCAT_NO_MEMORY;
+    return nullptr;
   }
-  e->crc = 0;
-  e->expectedCrc = cat->current.crc;
-  e->method = cat->current.method;
-  e->compressedLeft = cat->current.compressedSize;
-  e->uncompressedLeft = cat->current.uncompressedSize;
-  e->source = cat->source;
-  e->prefixLength = cat->prefixLength;
-  e->compressedPos = cat->currentLocalOffset + kZipLocalHeaderSize + dataSkip;
-  e->inflater.total_out = 0;
-  e->inflater.avail_in = 0;
-  if (e->method != kZipMethodStored) {
-    // zlib's default allocators (zalloc, zfree, opaque all null).
-    if (inflateInit2(&e->inflater, kRawDeflateWindowBits) != Z_OK) {
-      // Reported, not left for the first read to trip over.
-      free(e->readBuffer);
+  e->m_expectedCrc = entry.crc;
+  e->m_method = entry.method;
+  e->m_compressedLeft = entry.compressedSize;
+  e->m_uncompressedLeft = entry.uncompressedSize;
+  e->m_source = source;
+  e->m_prefixLength = prefixLength;
+  e->m_compressedPos = dataOffset;
+  if (e->m_method != kZipMethodStored) {
+    // zlib's default allocators (zalloc, zfree, opaque all null). A failure
+    // is reported, not left for the first read to trip over.
+    if (inflateInit2(&e->m_inflater, kRawDeflateWindowBits) != Z_OK) {
       delete e;
-      return ZCAT_NO_MEMORY;
+      return nullptr;
     }
-    e->inflaterReady = 1;
+    e->m_inflaterReady = true;
   }
-  cat->openEntry = e;
+  *status = ZCAT_OK;
+  return e;
+}
+
+ZipEntryStream::~ZipEntryStream() {
+  free(m_readBuffer);
+  if (m_inflaterReady) inflateEnd(&m_inflater);
+}
+
+ZipStatus ZipEntryStream::Refill() {
+  if (m_inflater.avail_in != 0 || m_compressedLeft == 0) return ZCAT_OK;
+  uint32_t n = m_compressedLeft < kZipBlockSize ? m_compressedLeft : kZipBlockSize;
+  if (!m_source->Seek(static_cast<int64_t>(m_compressedPos) + m_prefixLength, zipos::kSeekBegin) ||
+      m_source->Read(m_readBuffer, n, 1) != 1)
+    return ZCAT_IO_ERROR;
+  m_compressedPos += n;
+  m_compressedLeft -= n;
+  m_inflater.next_in = m_readBuffer;
+  m_inflater.avail_in = n;
   return ZCAT_OK;
 }
 
-int CZipCatalog::ReadEntry(CZipCatalog* cat, void* buffer, uint32_t length) {
-  if (!cat || !cat->openEntry) return ZCAT_BAD_PARAM;
+int ZipEntryStream::Read(void* buffer, uint32_t length) {
   if (length == 0) return 0;
   if (length > kZipBlockSize * 64) length = kZipBlockSize * 64;  // the count stays an int
-  ZipEntryStream* e = cat->openEntry;
-  z_stream& z = e->inflater;
+  z_stream& z = m_inflater;
   z.next_out = static_cast<Bytef*>(buffer);
-  z.avail_out = length < e->uncompressedLeft ? length : e->uncompressedLeft;
+  z.avail_out = length < m_uncompressedLeft ? length : m_uncompressedLeft;
   int count = 0;
   // Every round consumes input, produces output or ends the call, so the
   // loop cannot spin on data that runs out.
   while (z.avail_out > 0) {
-    int st = Refill(e);
+    ZipStatus st = Refill();
     if (st != ZCAT_OK) return st;
-    if (e->method == kZipMethodStored) {
+    if (m_method == kZipMethodStored) {
       if (z.avail_in == 0) return ZCAT_DATA_ERROR;  // data shorter than declared
       uint32_t n = z.avail_out < z.avail_in ? z.avail_out : z.avail_in;
       memcpy(z.next_out, z.next_in, n);
-      e->crc = static_cast<uint32_t>(crc32(e->crc, z.next_out, n));
-      e->uncompressedLeft -= n;
+      m_crc = static_cast<uint32_t>(crc32(m_crc, z.next_out, n));
+      m_uncompressedLeft -= n;
       z.avail_in -= n;
       z.avail_out -= n;
       z.next_in += n;
       z.next_out += n;
       count += static_cast<int>(n);
     } else {
-      if (e->streamEnded) return ZCAT_DATA_ERROR;  // stream ended short of the size
+      if (m_streamEnded) return ZCAT_DATA_ERROR;  // stream ended short of the size
       uLong before = z.total_out;
       Bytef* out = z.next_out;
       int r = inflate(&z, Z_SYNC_FLUSH);
       uint32_t produced = static_cast<uint32_t>(z.total_out - before);
-      e->crc = static_cast<uint32_t>(crc32(e->crc, out, produced));
-      e->uncompressedLeft -= produced;
+      m_crc = static_cast<uint32_t>(crc32(m_crc, out, produced));
+      m_uncompressedLeft -= produced;
       count += static_cast<int>(produced);
       if (r == Z_STREAM_END) {
-        e->streamEnded = 1;
+        m_streamEnded = true;
         // The declared size not reached is corrupt data, not a short file.
-        return e->uncompressedLeft == 0 ? count : ZCAT_DATA_ERROR;
+        return m_uncompressedLeft == 0 ? count : ZCAT_DATA_ERROR;
       }
       if (r == Z_MEM_ERROR) return ZCAT_NO_MEMORY;
       // Z_BUF_ERROR here means no input is left: the data ended early.
@@ -114,13 +107,32 @@ int CZipCatalog::ReadEntry(CZipCatalog* cat, void* buffer, uint32_t length) {
   return count;
 }
 
-int CZipCatalog::CloseEntry(CZipCatalog* cat) {
+ZipStatus ZipEntryStream::CrcStatus() const {
+  return m_uncompressedLeft == 0 && m_crc != m_expectedCrc ? ZCAT_CRC_MISMATCH : ZCAT_OK;
+}
+
+ZipStatus CZipCatalog::OpenEntry(CZipCatalog* cat) {
+  if (!cat || !cat->currentValid) return ZCAT_BAD_PARAM;
+  if (cat->openEntry) CloseEntry(cat);
+  uint32_t dataSkip = 0, extraOffset = 0, extraLength = 0;
+  if (CheckLocalHeader(cat, &dataSkip, &extraOffset, &extraLength) != ZCAT_OK)
+    return ZCAT_BAD_ARCHIVE;
+  ZipStatus status = ZCAT_OK;
+  cat->openEntry =
+      ZipEntryStream::Create(cat->source, cat->prefixLength, cat->current,
+                             cat->currentLocalOffset + kZipLocalHeaderSize + dataSkip, &status);
+  return status;
+}
+
+int CZipCatalog::ReadEntry(CZipCatalog* cat, void* buffer, uint32_t length) {
   if (!cat || !cat->openEntry) return ZCAT_BAD_PARAM;
-  ZipEntryStream* e = cat->openEntry;
-  int status = (e->uncompressedLeft == 0 && e->crc != e->expectedCrc) ? ZCAT_CRC_MISMATCH : ZCAT_OK;
-  free(e->readBuffer);
-  if (e->inflaterReady) inflateEnd(&e->inflater);
-  delete e;
+  return cat->openEntry->Read(buffer, length);
+}
+
+ZipStatus CZipCatalog::CloseEntry(CZipCatalog* cat) {
+  if (!cat || !cat->openEntry) return ZCAT_BAD_PARAM;
+  ZipStatus status = cat->openEntry->CrcStatus();
+  delete cat->openEntry;
   cat->openEntry = nullptr;
   return status;
 }

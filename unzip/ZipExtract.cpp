@@ -3,40 +3,20 @@
 #include <stdlib.h>
 #include <wchar.h>
 
+#include "Unzip.h"
 #include "ZipPaths.h"
 #include "ZipPlatform.h"
 #include "ZipReader.h"
 
 void CreateNestedFolders(const wchar_t* base, const wchar_t* relative) {
   if (!relative || !relative[0] || !base || !base[0]) return;
-  // Every prefix that ends at a separator (not a leading one), shortest
-  // first, then the whole: a/b/c makes base+a, base+a/b, base+a/b/c.
-  wchar_t prefix[MAX_PATH];
+  // a/b/c makes base+a, base+a/b, base+a/b/c. A joined path that does not
+  // fit is not made at all (never cut short).
   wchar_t joined[MAX_PATH];
-  size_t len = wcslen(relative);
-  for (size_t i = 1; i <= len; ++i) {
-    if (i < len && !IsZipSeparator(relative[i])) continue;
-    if (i >= MAX_PATH) return;
-    wmemcpy(prefix, relative, i);
-    prefix[i] = L'\0';
-    // A joined path that does not fit is not made at all (never cut short).
-    if (ZipJoinPath(joined, MAX_PATH, base, prefix)) zipos::CreateDir(joined);
-  }
+  if (ZipJoinPath(joined, MAX_PATH, base, relative)) CreateDirectoryTree(joined);
 }
 
-namespace {
-
-bool FolderPartIsAbsolute(const wchar_t* f) {
-  return IsZipSeparator(f[0]) || (f[0] != L'\0' && f[1] == L':');
-}
-
-bool FolderPartClimbs(const wchar_t* f) {
-  return wcsstr(f, L"../") != nullptr || wcsstr(f, L"..\\") != nullptr;
-}
-
-}  // namespace
-
-int CZipReader::Extract(int index, const wchar_t* targetPath) {
+ZipStatus CZipReader::Extract(int index, const wchar_t* targetPath) {
   if (!catalog) return ZIPST_BAD_ARGUMENT;
   if (catalog->HasOpenEntry()) CZipCatalog::CloseEntry(catalog);
   if (index < 0 || static_cast<uint32_t>(index) >= catalog->EntryCount()) return ZIPST_BAD_ARGUMENT;
@@ -46,7 +26,7 @@ int CZipReader::Extract(int index, const wchar_t* targetPath) {
     return ZIPST_BAD_LOCAL_HEADER;
   }
   ZipEntryInfo info;
-  int st = GetEntry(index, &info);
+  ZipStatus st = GetEntry(index, &info);
   if (st != ZIPST_OK) return st;  // the record would not be filled
 
   if (info.attributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -67,8 +47,10 @@ int CZipReader::Extract(int index, const wchar_t* targetPath) {
     size_t n = static_cast<size_t>(lastSep - targetPath);
     wmemcpy(folder, targetPath, n);
     folder[n] = L'\0';
-    if (!FolderPartIsAbsolute(folder) && !FolderPartClimbs(folder))
-      CreateNestedFolders(baseFolder, folder);
+    // Folders are made only for a folder part that stays below the base
+    // folder, by the rule for entry names: never for an absolute one, nor
+    // for one with a ".." component, trailing or not.
+    if (IsContainedEntryName(folder)) CreateNestedFolders(baseFolder, folder);
   }
 
   // Allocated before the file exists, so that a failure here leaves none.

@@ -42,6 +42,7 @@ void SetTimes(ZipFileHandle h, const FILETIME* creation, const FILETIME* access,
 // Removes a file, read-only or not.
 void DeleteFileForce(const wchar_t* path);
 
+// kDirExists only for a folder already there (a file of that name fails).
 enum CreateDirResult { kDirCreated, kDirExists, kDirFailed };
 CreateDirResult CreateDir(const wchar_t* path);
 bool IsRoot(const wchar_t* path);

@@ -169,9 +169,11 @@ void SetTimes(ZipFileHandle h, const FILETIME*, const FILETIME* access, const FI
 void DeleteFileForce(const wchar_t* path) { ::unlink(ToUtf8Path(path).c_str()); }
 
 CreateDirResult CreateDir(const wchar_t* path) {
-  if (::mkdir(ToUtf8Path(path).c_str(), 0755) == 0) return kDirCreated;
+  std::string p = ToUtf8Path(path);
+  if (::mkdir(p.c_str(), 0755) == 0) return kDirCreated;
   g_lastError = errno;
-  return errno == EEXIST ? kDirExists : kDirFailed;
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? kDirExists : kDirFailed;
 }
 
 bool IsRoot(const wchar_t* path) {

@@ -1,6 +1,7 @@
 // The reader's OS edge on Windows: straight Win32 calls.
 #include <shlwapi.h>
 
+#include "FileRules.h"
 #include "ZipPlatform.h"
 
 namespace zipos {
@@ -49,14 +50,15 @@ void SetTimes(ZipFileHandle h, const FILETIME* creation, const FILETIME* access,
   ::SetFileTime(h, creation, access, write);
 }
 
-void DeleteFileForce(const wchar_t* path) {
-  ::SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
-  ::DeleteFileW(path);
-}
+void DeleteFileForce(const wchar_t* path) { tov::DeleteFileForce(path); }
 
 CreateDirResult CreateDir(const wchar_t* path) {
   if (::CreateDirectoryW(path, nullptr)) return kDirCreated;
-  return ::GetLastError() == ERROR_ALREADY_EXISTS ? kDirExists : kDirFailed;
+  // A root refuses with access denied; a file of that name is no folder.
+  DWORD attributes = ::GetFileAttributesW(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
+             ? kDirExists
+             : kDirFailed;
 }
 
 bool IsRoot(const wchar_t* path) { return ::PathIsRootW(path) != FALSE; }

@@ -78,15 +78,15 @@ CZipReader::~CZipReader() {
   if (catalog) CZipCatalog::CloseArchive(catalog);
 }
 
-int CZipReader::Open(const wchar_t* zipPath) {
+ZipStatus CZipReader::Open(const wchar_t* zipPath) {
   if (catalog) return ZIPST_ALREADY_OPEN;
-  int status = ZIPST_OK;
+  ZipStatus status = ZIPST_OK;
   CZipSource* source = CZipSource::Open(zipPath, &status);
   if (!source) return status;
   return OpenSource(source);
 }
 
-int CZipReader::OpenSource(CZipSource* source) {
+ZipStatus CZipReader::OpenSource(CZipSource* source) {
   if (catalog) {
     source->Close();
     return ZIPST_ALREADY_OPEN;
@@ -101,7 +101,7 @@ int CZipReader::OpenSource(CZipSource* source) {
   } else {
     baseFolder[0] = L'\0';
   }
-  int status = ZCAT_OK;
+  ZipStatus status = ZCAT_OK;
   catalog = CZipCatalog::OpenArchive(source, &status);
   return catalog ? ZIPST_OK : status;
 }
@@ -116,7 +116,7 @@ bool CZipReader::PositionOn(int index) {
   return catalog->HasCurrent();
 }
 
-int CZipReader::GetEntry(int index, ZipEntryInfo* info) {
+ZipStatus CZipReader::GetEntry(int index, ZipEntryInfo* info) {
   if (!catalog) return ZIPST_BAD_ARGUMENT;
   if (index < -1 || (index >= 0 && static_cast<uint32_t>(index) >= catalog->EntryCount()))
     return ZIPST_BAD_ARGUMENT;
@@ -139,7 +139,7 @@ int CZipReader::GetEntry(int index, ZipEntryInfo* info) {
   // name some other file.
   if (catalog->Current().nameLength >= sizeof info->name) return ZIPST_NAME_TOO_LONG;
   char name[sizeof info->name] = {};
-  int st = CZipCatalog::ReadCentralEntry(catalog, nullptr, nullptr, name, sizeof name, nullptr, 0,
+  ZipStatus st = CZipCatalog::ReadCentralEntry(catalog, nullptr, nullptr, name, sizeof name, nullptr, 0,
                                          nullptr, 0);
   if (st != ZCAT_OK) {
     lastDetail = st;
@@ -154,7 +154,7 @@ int CZipReader::GetEntry(int index, ZipEntryInfo* info) {
   // The local extra field lies at the same prefix-adjusted position as
   // every other record.
   CZipSource* s = catalog->Source();
-  if (s->Seek(static_cast<int64_t>(extraOffset) + catalog->PrefixLength(), 0) != CZipSource::kSeekOk)
+  if (!s->Seek(static_cast<int64_t>(extraOffset) + catalog->PrefixLength(), zipos::kSeekBegin))
     return ZIPST_READ_FAILED;
   unsigned char* extra = nullptr;
   if (extraLength > 0) {
@@ -209,8 +209,8 @@ int CZipReader::GetEntry(int index, ZipEntryInfo* info) {
   return ZIPST_OK;
 }
 
-ZipReaderHandle* ZipReaderOpen(const wchar_t* zipPath, int* status) {
-  int dummy;
+ZipReaderHandle* ZipReaderOpen(const wchar_t* zipPath, ZipStatus* status) {
+  ZipStatus dummy;
   if (!status) status = &dummy;
   CZipReader* reader = new (std::nothrow) CZipReader;
   if (!reader) {
@@ -233,11 +233,11 @@ ZipReaderHandle* ZipReaderOpen(const wchar_t* zipPath, int* status) {
   return h;
 }
 
-int ZipReaderGetEntry(ZipReaderHandle* handle, int index, ZipEntryInfoW* info) {
+ZipStatus ZipReaderGetEntry(ZipReaderHandle* handle, int index, ZipEntryInfoW* info) {
   if (!handle) return ZIPST_BAD_ARGUMENT;
   if (handle->kind != kZipReaderKind) return ZIPST_WRONG_HANDLE;
   ZipEntryInfo narrow;
-  int st = handle->reader->GetEntry(index, &narrow);
+  ZipStatus st = handle->reader->GetEntry(index, &narrow);
   if (st != ZIPST_OK) return st;
   // A name that does not convert into the buffer is refused, not cut short.
   if (!NarrowToWide(kZipWideNameUnits, narrow.name, info->name)) return ZIPST_NAME_TOO_LONG;
@@ -257,13 +257,13 @@ int ZipReaderLastDetail(const ZipReaderHandle* handle) {
   return handle->reader->LastDetail();
 }
 
-int ZipReaderExtract(ZipReaderHandle* handle, int index, const wchar_t* targetPath) {
+ZipStatus ZipReaderExtract(ZipReaderHandle* handle, int index, const wchar_t* targetPath) {
   if (!handle) return ZIPST_BAD_ARGUMENT;
   if (handle->kind != kZipReaderKind) return ZIPST_WRONG_HANDLE;
   return handle->reader->Extract(index, targetPath);
 }
 
-int ZipReaderClose(ZipReaderHandle* handle) {
+ZipStatus ZipReaderClose(ZipReaderHandle* handle) {
   if (!handle) return ZIPST_BAD_ARGUMENT;
   if (handle->kind != kZipReaderKind) return ZIPST_WRONG_HANDLE;
   delete handle->reader;  // closes the open entry and the archive

@@ -19,14 +19,14 @@ class CZipReader {
   // Opens the archive at zipPath: ZIPST_OK, ZIPST_ALREADY_OPEN, the source's
   // ZIPST_OPEN_FAILED / ZIPST_NO_MEMORY, or ZCAT_IO_ERROR / ZCAT_BAD_ARCHIVE /
   // ZCAT_NO_MEMORY.
-  int Open(const wchar_t* zipPath);
+  ZipStatus Open(const wchar_t* zipPath);
   // The same over a source made by the caller (taken over in every case).
-  int OpenSource(CZipSource* source);
+  ZipStatus OpenSource(CZipSource* source);
   // Index -1 asks for the entry count; 0..count-1 for an entry.
-  int GetEntry(int index, ZipEntryInfo* info);
+  ZipStatus GetEntry(int index, ZipEntryInfo* info);
   // Writes entry index to the file targetPath (directory entries: creates
   // the entry's own folders below baseFolder instead).
-  int Extract(int index, const wchar_t* targetPath);
+  ZipStatus Extract(int index, const wchar_t* targetPath);
 
   // The open archive's catalog (null before Open), for reading the current
   // entry's header or data directly; owned by the reader.
@@ -55,10 +55,10 @@ struct ZipReaderHandle {
 constexpr int32_t kZipReaderKind = 1;
 
 // Null on failure; *status (optional) receives the reason.
-ZipReaderHandle* ZipReaderOpen(const wchar_t* zipPath, int* status = nullptr);
-int ZipReaderGetEntry(ZipReaderHandle* handle, int index, ZipEntryInfoW* info);
-int ZipReaderExtract(ZipReaderHandle* handle, int index, const wchar_t* targetPath);
-int ZipReaderClose(ZipReaderHandle* handle);
+ZipReaderHandle* ZipReaderOpen(const wchar_t* zipPath, ZipStatus* status = nullptr);
+ZipStatus ZipReaderGetEntry(ZipReaderHandle* handle, int index, ZipEntryInfoW* info);
+ZipStatus ZipReaderExtract(ZipReaderHandle* handle, int index, const wchar_t* targetPath);
+ZipStatus ZipReaderClose(ZipReaderHandle* handle);
 // The reader's LastDetail() after ZipReaderGetEntry or ZipReaderExtract; 0
 // for a null handle or one that is not a reader's.
 int ZipReaderLastDetail(const ZipReaderHandle* handle);

@@ -5,7 +5,7 @@
 
 #include <new>
 
-CZipSource* CZipSource::Open(const wchar_t* path, int* status) {
+CZipSource* CZipSource::Open(const wchar_t* path, ZipStatus* status) {
   ZipFileHandle h = zipos::OpenRead(path);
   if (!zipos::IsValid(h)) {
     *status = ZIPST_OPEN_FAILED;
@@ -14,7 +14,7 @@ CZipSource* CZipSource::Open(const wchar_t* path, int* status) {
   return FromHandle(h, status);
 }
 
-CZipSource* CZipSource::FromHandle(ZipFileHandle handle, int* status) {
+CZipSource* CZipSource::FromHandle(ZipFileHandle handle, ZipStatus* status) {
   CZipSource* s = new (std::nothrow) CZipSource(handle);
   unsigned char* buffer = static_cast<unsigned char*>(malloc(kBufferSize));
   if (!s || !buffer) {
@@ -25,11 +25,11 @@ CZipSource* CZipSource::FromHandle(ZipFileHandle handle, int* status) {
     return nullptr;
   }
   s->m_buffer = buffer;
-  s->canSeek = zipos::IsDisk(handle);
-  if (s->canSeek) {
+  s->m_canSeek = zipos::IsDisk(handle);
+  if (s->m_canSeek) {
     uint64_t pos = 0;
     if (zipos::Seek(handle, 0, zipos::kSeekCurrent, &pos)) {
-      s->initialOffset = static_cast<uint32_t>(pos);
+      s->m_initialOffset = static_cast<uint32_t>(pos);
       s->m_pos = s->m_osPos = pos;
     }
   }
@@ -37,7 +37,7 @@ CZipSource* CZipSource::FromHandle(ZipFileHandle handle, int* status) {
   return s;
 }
 
-CZipSource* CZipSource::FromMemory(const void* data, uint32_t size, int* status) {
+CZipSource* CZipSource::FromMemory(const void* data, uint32_t size, ZipStatus* status) {
   CZipSource* s = new (std::nothrow) CZipSource(zipos::InvalidHandle());
   unsigned char* buffer = static_cast<unsigned char*>(malloc(kBufferSize));
   if (!s || !buffer || !data) {
@@ -49,52 +49,52 @@ CZipSource* CZipSource::FromMemory(const void* data, uint32_t size, int* status)
   s->m_buffer = buffer;
   s->m_memory = static_cast<const unsigned char*>(data);
   s->m_memorySize = size;
-  s->canSeek = true;
+  s->m_canSeek = true;
   *status = ZIPST_OK;
   return s;
 }
 
 void CZipSource::Close() {
-  if (!m_memory) zipos::Close(handle);
+  if (!m_memory) zipos::Close(m_handle);
   free(m_buffer);
   delete this;
 }
 
 uint32_t CZipSource::Tell() {
-  if (!canSeek) return 0;
-  return static_cast<uint32_t>(m_pos - initialOffset);
+  if (!m_canSeek) return 0;
+  return static_cast<uint32_t>(m_pos - m_initialOffset);
 }
 
-int CZipSource::Seek(int64_t offset, int origin) {
-  if (!canSeek) return kSeekNotSeekable;
+bool CZipSource::Seek(int64_t offset, zipos::SeekOrigin origin) {
+  if (!m_canSeek) return false;
   int64_t target;
   switch (origin) {
-    case 0:
-      target = static_cast<int64_t>(initialOffset) + offset;
+    case zipos::kSeekBegin:
+      target = static_cast<int64_t>(m_initialOffset) + offset;
       break;
-    case 1:
+    case zipos::kSeekCurrent:
       target = static_cast<int64_t>(m_pos) + offset;
       break;
-    case 2: {
+    case zipos::kSeekEnd: {
       uint64_t end = 0;
       if (m_memory) {
-        if (offset < -static_cast<int64_t>(m_memorySize)) return kSeekFailed;
+        if (offset < -static_cast<int64_t>(m_memorySize)) return false;
         end = static_cast<uint64_t>(m_memorySize + offset);
-      } else if (!zipos::Seek(handle, offset, zipos::kSeekEnd, &end)) {
-        return kSeekFailed;
+      } else if (!zipos::Seek(m_handle, offset, zipos::kSeekEnd, &end)) {
+        return false;
       }
       m_pos = m_osPos = end;
-      return kSeekOk;
+      return true;
     }
     default:
-      return kSeekBadOrigin;
+      return false;
   }
   // A position before the start is refused: reading on from wherever the
   // file stood would hand out bytes of some other record. Past the end is
   // fine; reads there come up short.
-  if (target < 0) return kSeekFailed;
+  if (target < 0) return false;
   m_pos = static_cast<uint64_t>(target);
-  return kSeekOk;
+  return true;
 }
 
 bool CZipSource::ReadFile(void* dest, uint32_t n, uint32_t* got) {
@@ -107,11 +107,12 @@ bool CZipSource::ReadFile(void* dest, uint32_t n, uint32_t* got) {
     }
     return true;
   }
-  if (canSeek && m_osPos != m_pos) {
-    if (!zipos::Seek(handle, static_cast<int64_t>(m_pos), zipos::kSeekBegin, nullptr)) return false;
+  if (m_canSeek && m_osPos != m_pos) {
+    if (!zipos::Seek(m_handle, static_cast<int64_t>(m_pos), zipos::kSeekBegin, nullptr))
+      return false;
     m_osPos = m_pos;
   }
-  bool ok = zipos::Read(handle, dest, n, got);
+  bool ok = zipos::Read(m_handle, dest, n, got);
   m_osPos += *got;
   return ok;
 }
@@ -133,33 +134,31 @@ uint32_t CZipSource::Read(void* dest, uint32_t size, uint32_t count) {
     }
     uint32_t got = 0;
     if (want - done >= kBufferSize) {
-      bool ok = ReadFile(out + done, want - done, &got);
+      ReadFile(out + done, want - done, &got);  // a failed read comes up short
       done += got;
       m_pos += got;
-      if (!ok) readError = true;
       break;
     }
     m_bufStart = m_pos;
     m_bufLen = 0;
     bool ok = ReadFile(m_buffer, kBufferSize, &got);
     m_bufLen = got;
-    if (!ok) readError = true;
     if (!ok || got == 0) break;
   }
   return done / size;
 }
 
-int CZipSource::ReadU16(uint32_t* value) {
+bool CZipSource::ReadU16(uint32_t* value) {
   unsigned char b[2];
-  if (Read(b, 2, 1) != 1) return -1;
+  if (Read(b, 2, 1) != 1) return false;
   *value = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8);
-  return 0;
+  return true;
 }
 
-int CZipSource::ReadU32(uint32_t* value) {
+bool CZipSource::ReadU32(uint32_t* value) {
   unsigned char b[4];
-  if (Read(b, 4, 1) != 1) return -1;
+  if (Read(b, 4, 1) != 1) return false;
   *value = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
            (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
-  return 0;
+  return true;
 }

@@ -26,8 +26,12 @@ struct SYSTEMTIME {
 #endif
 #endif
 
-// Catalog statuses: zero or negative.
-enum {
+// The reader's one status type. Catalog statuses (ZCAT_*) are zero or
+// negative, reader statuses (ZIPST_*) zero or distinct positive values (not
+// bits: one status at a time); callers test for zero. The numbers are what
+// reports and the command-line tool show, and stay as they are.
+enum ZipStatus : int32_t {
+  // Catalog statuses.
   ZCAT_OK = 0,
   ZCAT_IO_ERROR = -1,        // end record not found, or a seek or read failed
                              // or came up short
@@ -38,11 +42,8 @@ enum {
   ZCAT_CRC_MISMATCH = -105,  // CRC-32 of a fully read entry differs from the directory
   ZCAT_DATA_ERROR = -106,    // entry data is corrupt: inflate error, or the data
                              // ends before the declared uncompressed size
-};
 
-// Reader statuses: zero or distinct positive values (not bits: one status at
-// a time); callers test for zero.
-enum {
+  // Reader statuses.
   ZIPST_OK = 0,
   ZIPST_OPEN_FAILED = 0x200,       // opening the archive or creating a file failed
   ZIPST_NO_MEMORY = 0x300,         // allocation failed

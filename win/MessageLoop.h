@@ -11,7 +11,7 @@ class CMessageFilter {
  public:
   // True when the filter consumed the message: it is then neither
   // translated nor dispatched.
-  virtual BOOL PreTranslateMessage(MSG* pMsg) = 0;
+  virtual bool PreTranslateMessage(MSG* pMsg) = 0;
 
  protected:
   ~CMessageFilter() = default;
@@ -19,7 +19,7 @@ class CMessageFilter {
 
 class CIdleHandler {
  public:
-  virtual BOOL OnIdle() = 0;
+  virtual bool OnIdle() = 0;
 
  protected:
   ~CIdleHandler() = default;

@@ -46,6 +46,38 @@ TEST(CreateDirectoryTree, FailsWhereNothingCanBeMade) {
   EXPECT_FALSE(tov::CreateDirectoryTree((dir / L"file\\sub").c_str()));
 }
 
+// A file goes whatever its attributes; a folder, and a file held open, stay,
+// the held file with the attributes it had.
+TEST(DeleteFileForce, DeletesWhateverTheAttributesAndLeavesWhatCannotGo) {
+  ScratchDir dir;
+  const std::wstring file = dir / L"f.txt";
+  const DWORD kAttributes[] = {
+      FILE_ATTRIBUTE_NORMAL, FILE_ATTRIBUTE_READONLY,
+      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM};
+  for (DWORD attributes : kAttributes) {
+    ASSERT_TRUE(WriteBytes(file, "x"));
+    SetFileAttributesW(file.c_str(), attributes);
+    EXPECT_TRUE(tov::DeleteFileForce(file.c_str())) << attributes;
+    EXPECT_FALSE(Exists(file)) << attributes;
+  }
+  EXPECT_TRUE(tov::DeleteFileForce((dir / L"missing").c_str()));
+  EXPECT_FALSE(tov::DeleteFileForce(dir.Path().c_str()));
+  EXPECT_TRUE(IsDir(dir.Path()));
+
+  const std::wstring held = dir / L"held.txt";
+  ASSERT_TRUE(WriteBytes(held, "h"));
+  SetFileAttributesW(held.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+  HANDLE open = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, open);
+  EXPECT_FALSE(tov::DeleteFileForce(held.c_str(), 2, 10));
+  CloseHandle(open);
+  EXPECT_TRUE(Exists(held));
+  EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
+            GetFileAttributesW(held.c_str()) &
+                (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+}
+
 TEST(IsDirectoryWritable, RejectsMissingFoldersAndFiles) {
   ScratchDir dir;
   ASSERT_TRUE(WriteBytes(dir / L"file", "x"));

@@ -145,6 +145,20 @@ TEST_F(Uninstall, SecondRunFindsNothingAndChangesNothing) {
   EXPECT_EQ(before, after) << "differences:\n" << Difference(before, after).c_str();
 }
 
+// No install folder is a drive root: an uninstaller there removes nothing,
+// not even the files and entries that name it, and says so.
+TEST_F(Uninstall, AtADriveRootRemovesNothing) {
+  LayDownInstall(L"C:");
+  State before = Snapshot();
+
+  EXPECT_EQ(kNotInstalled, RunUninstaller(L"C:"));
+
+  State after = Snapshot();
+  EXPECT_EQ(before, after) << "differences:\n" << Difference(before, after).c_str();
+  EXPECT_TRUE(Exists(Join(L"C:", kMainExe)));
+  EXPECT_TRUE(Exists(Join(L"C:", kUninstExe)));
+}
+
 // What names another folder belongs to another install: an uninstall entry
 // and App Paths pointing elsewhere, a desktop link to another copy, and a
 // user's file in the program group all stay.

@@ -179,10 +179,10 @@ class CTestDialog : public CDialogImpl<CTestDialog>, public CMessageFilter {
   bool ProcessWindowMessage(HWND, UINT msg, WPARAM wp, LPARAM lp, LRESULT& r) override {
     return DispatchMessageMap(*this, kMap, msg, wp, lp, r);
   }
-  BOOL PreTranslateMessage(MSG* m) override {
-    if (m->message != WM_PROBE) return FALSE;
+  bool PreTranslateMessage(MSG* m) override {
+    if (m->message != WM_PROBE) return false;
     ++m_filtered;
-    return TRUE;
+    return true;
   }
 
  protected:
@@ -243,10 +243,10 @@ TEST(WindowFramework, MissingTemplateGivesNoDialog) {
 struct COrderFilter : CMessageFilter {
   std::vector<int>* order;
   int id;
-  BOOL consume;
-  COrderFilter(std::vector<int>* o, int i, BOOL c) : order(o), id(i), consume(c) {}
-  BOOL PreTranslateMessage(MSG* m) override {
-    if (m->message != WM_PROBE) return FALSE;
+  bool consume;
+  COrderFilter(std::vector<int>* o, int i, bool c) : order(o), id(i), consume(c) {}
+  bool PreTranslateMessage(MSG* m) override {
+    if (m->message != WM_PROBE) return false;
     order->push_back(id);
     return consume;
   }

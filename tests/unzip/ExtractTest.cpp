@@ -107,6 +107,21 @@ TEST(UnzipToFolder, FileEntriesGetNoParentFolders) {
   EXPECT_EQ(ZIPST_OPEN_FAILED, r.outcomes.byName[L"none/y.txt"]);
 }
 
+// The one folder-chain maker, which the install engine uses too: either
+// separator, existing levels accepted, a file in the way fails.
+TEST(CreateDirectoryTree, MakesEveryLevelWithEitherSeparator) {
+  ScratchDir d;
+  std::wstring deep = d.W("a") + L"/b\\c/";
+  EXPECT_TRUE(CreateDirectoryTree(deep.c_str()));
+  EXPECT_TRUE(fs::is_directory(d.Path() / "a" / "b" / "c"));
+  EXPECT_TRUE(CreateDirectoryTree(deep.c_str()));  // already there
+  WriteBytes(d.Path() / "f", Bytes{});
+  EXPECT_FALSE(CreateDirectoryTree(d.W("f").c_str()));
+  EXPECT_FALSE(CreateDirectoryTree((d.W("f") + L"/sub").c_str()));
+  EXPECT_FALSE(CreateDirectoryTree(L""));
+  EXPECT_FALSE(CreateDirectoryTree(nullptr));
+}
+
 TEST(UnzipToFolder, RefusesNamesThatLeaveTheTarget) {
   // Each name is refused, as a file and as a folder entry; nothing appears
   // outside the target and the entries around it still extract.

@@ -12,7 +12,7 @@ namespace {
 struct Opened {
   ScratchDir dir;
   ZipReaderHandle* handle = nullptr;
-  int status = -12345;
+  ZipStatus status = static_cast<ZipStatus>(-12345);
   explicit Opened(const Bytes& b) {
     WriteBytes(dir.Path() / "a.zip", b);
     handle = ZipReaderOpen(dir.W("a.zip").c_str(), &status);

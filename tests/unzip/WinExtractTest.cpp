@@ -122,6 +122,8 @@ TEST(ZipReaderExtractWin, RelativeTargetsAndFolderEntriesUseTheCurrentFolder) {
   EXPECT_EQ(ZIPST_OPEN_FAILED, ZipReaderExtract(h, 1, d.W("missing/x.txt").c_str()));
   // A climbing folder part makes no folders.
   EXPECT_EQ(ZIPST_OPEN_FAILED, ZipReaderExtract(h, 1, L"..\\made\\x.txt"));
+  // Nor does a trailing ".."; the file lands where the path resolves.
+  EXPECT_EQ(ZIPST_OK, ZipReaderExtract(h, 1, L"stray/..\\y.txt"));
   // A folder entry that would climb out is refused.
   EXPECT_EQ(ZIPST_UNSAFE_NAME, ZipReaderExtract(h, 2, L"x"));
   EXPECT_EQ(ZIPST_BAD_ARGUMENT, ZipReaderExtract(h, 3, L"x"));
@@ -131,7 +133,7 @@ TEST(ZipReaderExtractWin, RelativeTargetsAndFolderEntriesUseTheCurrentFolder) {
   EXPECT_EQ(ZIPST_OK, ZipReaderClose(h));
   SetCurrentDirectoryW(saved);
   EXPECT_EQ((std::set<std::string>{"a.zip", "cwd/", "cwd/d1/", "cwd/d1/d2/", "cwd/sub/",
-                                   "cwd/sub/deeper/", "cwd/sub/deeper/x.txt"}),
+                                   "cwd/sub/deeper/", "cwd/sub/deeper/x.txt", "cwd/y.txt"}),
             Tree(d.Path()));
 }
 

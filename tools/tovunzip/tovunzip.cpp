@@ -55,7 +55,7 @@ std::string TimeText(const FILETIME& ft) {
   return buf;
 }
 
-std::string Reason(int status, int detail) {
+std::string Reason(ZipStatus status, int detail) {
   switch (status) {
     case ZIPST_OPEN_FAILED:
       return "cannot create the file or folder (OS error " + std::to_string(detail) + ")";
@@ -82,7 +82,7 @@ std::string Reason(int status, int detail) {
   }
 }
 
-void Fail(int index, const wchar_t* name, int status, int detail) {
+void Fail(int index, const wchar_t* name, ZipStatus status, int detail) {
   fprintf(stderr, "%d\t%s\t%s\n", index, name ? Utf8(name).c_str() : "?",
           Reason(status, detail).c_str());
 }
@@ -98,7 +98,7 @@ void OnEntry(void* opened, const UnzipEntryResult& r) {
 }
 
 int List(const wchar_t* archive) {
-  int status = 0;
+  ZipStatus status = ZIPST_OK;
   ZipReaderHandle* h = ZipReaderOpen(archive, &status);
   if (!h) {
     fprintf(stderr, "cannot open the archive: %s\n",
@@ -110,7 +110,7 @@ int List(const wchar_t* archive) {
   int count = info.index;
   printf("index\tattributes\tcompressed\tsize\twrite time (UTC)\tname\n");
   for (int i = 0; i < count; ++i) {
-    int st = ZipReaderGetEntry(h, i, &info);
+    ZipStatus st = ZipReaderGetEntry(h, i, &info);
     if (st != ZIPST_OK) {
       Fail(i, nullptr, st, ZipReaderLastDetail(h));
       continue;

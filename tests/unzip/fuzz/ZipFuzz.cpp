@@ -12,7 +12,7 @@ constexpr uint32_t kMaxOutputPerEntry = 4u << 20;  // keeps ratio bombs quick
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  int status = 0;
+  ZipStatus status = ZIPST_OK;
   if (size > 0xFFFFFFFFu) return 0;
   CZipSource* source = CZipSource::FromMemory(data, static_cast<uint32_t>(size), &status);
   if (!source) return 0;
