@@ -2,7 +2,7 @@
 
 #include <shlwapi.h>
 
-#include "FileUtils.h"
+#include "FileRules.h"
 #include "Format.h"
 #include "Handles.h"
 #include "PathRules.h"
@@ -23,12 +23,6 @@ bool WithSuffix(wchar_t (&out)[MAX_PATH], const wchar_t* file, const wchar_t* su
 }
 
 bool Exists(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
-
-// Deletes a file, read-only or not; true if it is gone.
-bool RemoveFile(const wchar_t* file) {
-  ClearFileAttributes(file);
-  return DeleteFileW(file) || !Exists(file);
-}
 
 // Copies every byte of `in` to `out` and flushes `out` to the disk.
 bool CopyContents(HANDLE in, HANDLE out) {
@@ -62,14 +56,14 @@ bool CopyFileWhole(const wchar_t* source, const wchar_t* target) {
   if (!in || attributes == INVALID_FILE_ATTRIBUTES ||
       !GetFileTime(in.Get(), nullptr, nullptr, &written))
     return false;
-  if (Exists(target) && !RemoveFile(target)) return false;
+  if (!DeleteFileForce(target)) return false;
   CFileHandle out(CreateFileW(target, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!out) return false;
   bool ok = CopyContents(in.Get(), out.Get()) && SetFileTime(out.Get(), nullptr, nullptr, &written);
   ok = CloseHandle(out.Release()) && ok;
   ok = ok && SetFileAttributesW(target, attributes & ~FILE_ATTRIBUTE_DIRECTORY);
-  if (!ok) RemoveFile(target);
+  if (!ok) DeleteFileForce(target);
   return ok;
 }
 
@@ -88,7 +82,7 @@ bool SwapMovingAside(const wchar_t* pending, const wchar_t* target, const wchar_
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
     return false;
   // An earlier aside file that still runs holds the name: nowhere to go.
-  if (Exists(aside) && !RemoveFile(aside)) return false;
+  if (!DeleteFileForce(aside)) return false;
   ClearFileAttributes(target);
   if (!MoveFileExW(target, aside, MOVEFILE_WRITE_THROUGH)) return false;
   if (!MoveFileExW(pending, target, MOVEFILE_WRITE_THROUGH)) {
@@ -106,8 +100,8 @@ bool RecoverSwap(const wchar_t* target) {
   if (!PendingPathOf(pending, target) || !AsidePathOf(aside, target)) return false;
   // Cut between SwapMovingAside's two renames: the old file goes back.
   if (!Exists(target) && Exists(aside)) MoveFileExW(aside, target, MOVEFILE_WRITE_THROUGH);
-  if (Exists(aside)) RemoveFile(aside);
-  return !Exists(pending) || RemoveFile(pending);
+  DeleteFileForce(aside);
+  return DeleteFileForce(pending);
 }
 
 }  // namespace tov

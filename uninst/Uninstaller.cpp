@@ -2,6 +2,7 @@
 
 #include <shlwapi.h>
 
+#include "FileSwap.h"
 #include "FileUtils.h"
 #include "Format.h"
 #include "InstallProgress.h"
@@ -98,9 +99,20 @@ UninstallResult CUninstaller::Remove() {
   // The product first: a running copy keeps its file. If the file cannot
   // go (held open by some other program), stop here: the install stays
   // whole, registered and linked, so that it can be uninstalled later.
+  // What an update left beside the programs: one cut off is put right as
+  // the next install would; an old product that still ran then and was
+  // moved aside goes with the product.
+  RecoverSwap(m_mainExe);
+  RecoverSwap(m_uninstExe);
   if (Exists(m_mainExe)) {
     KillProcessesOfFile(m_mainExe, kEndTimeoutMs);
     if (!DeleteFileForce(m_mainExe, kDeleteTries, kDeleteRetryMs)) return kUninstallIncomplete;
+  }
+  wchar_t aside[MAX_PATH];
+  if (AsidePathOf(aside, m_mainExe) && Exists(aside)) {
+    KillProcessesOfFile(aside, kEndTimeoutMs);
+    // One that stays is deleted at the next restart, as the update asked.
+    DeleteFileForce(aside, kDeleteTries, kDeleteRetryMs);
   }
 
   // Links are decided by their target before anything else changes.

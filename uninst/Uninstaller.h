@@ -5,7 +5,8 @@
 // is what is found here.
 //
 // Only what belongs to this install folder is touched: the installed
-// "tovelin.exe" and its running processes, links whose target is a program
+// "tovelin.exe" and its running processes (and what an update left beside
+// the programs: FileSwap.h), links whose target is a program
 // of this folder, and registry keys whose values name this folder. Files
 // the install did not put there are left alone, and folders are removed
 // only when empty. The uninstaller's own file cannot go while it runs; see

@@ -104,6 +104,16 @@ TEST_F(Uninstall, LeavesUserFilesAndTheirFolder) {
   EXPECT_TRUE(Exists(links_.quickLaunch)) << "Quick Launch is not the install's folder";
 }
 
+// What an update left beside the programs (cut off, or with the old
+// product still running and moved aside) goes with the install.
+TEST_F(Uninstall, RemovesWhatAnUpdateLeftBeside) {
+  LayDownInstall(defaultDir_);
+  for (const wchar_t* name : {L"tovelin.exe.new", L"tovelin.exe.old", L"UnInst.exe.new"})
+    WriteTextFile(Join(defaultDir_, name), "left by an update");
+  EXPECT_EQ(kDone, RunUninstaller(defaultDir_));
+  EXPECT_FALSE(Exists(defaultDir_)) << "install folder left";
+}
+
 // A running product of this install is ended; programs elsewhere, and a
 // program in the install folder whose name only begins like the product's,
 // are not.
