@@ -21,7 +21,8 @@ class CDlgNewInstall : public CDialogImpl<CDlgNewInstall>,
 
   bool ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam,
                             LRESULT& result) override;
-  // Keyboard navigation between the buttons.
+  // The dialog manager's keys: Tab between the buttons, Esc to close;
+  // Enter and space reach the focused button.
   BOOL PreTranslateMessage(MSG* pMsg) override;
 
  private:
