@@ -62,7 +62,7 @@ struct CBitmapButtonMap {
                   [](B& b, WPARAM wp, LPARAM lp, bool&) { return b.OnGetDlgCode(wp, lp); }),
       MsgEntry<B>(WM_TIMER, [](B& b, WPARAM wp, LPARAM, bool&) { return b.OnTimer(wp); }),
       MsgEntry<B>(WM_UPDATEUISTATE,
-                  [](B& b, WPARAM wp, LPARAM lp, bool&) { return b.OnUpdateUiState(wp, lp); }),
+                  [](B& b, WPARAM wp, LPARAM, bool& h) { return b.OnUpdateUiState(wp, h); }),
   };
 };
 
@@ -84,6 +84,7 @@ bool CBitmapButtonEx::AttachToControl(HWND hWnd) {
 void CBitmapButtonEx::Prepare() {
   // Owner-drawn: the standard button procedure then draws nothing itself.
   SetWindowLongW(m_hWnd, GWL_STYLE, GetWindowLongW(m_hWnd, GWL_STYLE) | BS_OWNERDRAW);
+  m_hideFocus = (SendMessageW(m_hWnd, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) ? 1 : 0;
   m_tooltip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, 0, CW_USEDEFAULT, CW_USEDEFAULT,
                               CW_USEDEFAULT, CW_USEDEFAULT, m_hWnd, nullptr,
                               g_appModule.GetModuleInstance(), nullptr);
@@ -226,10 +227,6 @@ void CBitmapButtonEx::PaintButton(HDC dc) {
   SetTextColor(dc, RGB(255, 255, 255));
   DrawTextW(dc, caption, -1, &r, align | DT_VCENTER | DT_SINGLELINE);
   SelectObject(dc, oldFont);
-}
-
-bool CBitmapButtonEx::FocusCueShown() {
-  return m_hasFocus && !(SendMessageW(m_hWnd, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS);
 }
 
 void CBitmapButtonEx::DrawFocusRing(HDC dc) {
@@ -436,12 +433,18 @@ LRESULT CBitmapButtonEx::OnGetDlgCode(WPARAM wParam, LPARAM lParam) {
   return code;
 }
 
-LRESULT CBitmapButtonEx::OnUpdateUiState(WPARAM wParam, LPARAM lParam) {
-  // The standard procedure keeps the window's UI state (what WM_QUERYUISTATE
-  // answers); the focus cue follows it.
-  LRESULT result = DefWindowProc(WM_UPDATEUISTATE, wParam, lParam);
-  if (m_hasFocus) Redraw();
-  return result;
+LRESULT CBitmapButtonEx::OnUpdateUiState(WPARAM wParam, bool& handled) {
+  if (HIWORD(wParam) & UISF_HIDEFOCUS) {
+    unsigned hide = m_hideFocus;
+    if (LOWORD(wParam) == UIS_SET) hide = 1;
+    if (LOWORD(wParam) == UIS_CLEAR) hide = 0;
+    if (hide != m_hideFocus) {
+      m_hideFocus = hide;
+      if (m_hasFocus) Redraw();
+    }
+  }
+  handled = false;  // the system keeps its own record
+  return 0;
 }
 
 LRESULT CBitmapButtonEx::OnTimer(UINT_PTR id) {

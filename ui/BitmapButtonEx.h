@@ -31,7 +31,7 @@ class CBitmapButtonEx : public CWindowImplBase {
   enum { IMG_NORMAL, IMG_PRESSED, IMG_HOT, IMG_DISABLED, IMG_COUNT };
   enum : UINT_PTR { TIMER_REPEAT_DELAY = 1000, TIMER_REPEAT = 1001 };
 
-  CBitmapButtonEx() : m_isHot(0), m_hasFocus(0), m_isPressed(0) {}
+  CBitmapButtonEx() : m_isHot(0), m_hasFocus(0), m_isPressed(0), m_hideFocus(0) {}
   ~CBitmapButtonEx() override;
 
   // Takes over the control and prepares it (owner-draw style, tooltip
@@ -50,8 +50,9 @@ class CBitmapButtonEx : public CWindowImplBase {
   bool SetTooltip(const wchar_t* text);
   // The hover-mode focus cue: a ring `width` pixels wide, `inset` pixels
   // inside the edge, `colour` blended at `alpha` (0: no ring). Like every
-  // focus cue it shows only while the window's UI state does not hide focus
-  // (UISF_HIDEFOCUS, cleared by the first keyboard use).
+  // focus cue it shows only while the UI state does not hide focus: the
+  // button starts with the system's (WM_QUERYUISTATE) and follows each
+  // WM_UPDATEUISTATE that sets or clears UISF_HIDEFOCUS.
   void SetFocusRing(COLORREF colour, BYTE alpha, int width, int inset);
 
   void PaintButton(HDC dc);
@@ -69,7 +70,7 @@ class CBitmapButtonEx : public CWindowImplBase {
   void SendClick();
   void DrawParentBackground(HDC dc);
   void DrawFocusRing(HDC dc);
-  bool FocusCueShown();
+  bool FocusCueShown() const { return m_hasFocus && !m_hideFocus; }
   bool HasCapture() const { return GetCapture() == m_hWnd; }
   bool IsHover() const { return (m_skinStyle & BBX_HOVER) != 0; }
 
@@ -87,7 +88,7 @@ class CBitmapButtonEx : public CWindowImplBase {
   void SetHot(unsigned hot);
   LRESULT OnKey(bool down, UINT vk, LPARAM lParam, bool& handled);
   LRESULT OnGetDlgCode(WPARAM wParam, LPARAM lParam);
-  LRESULT OnUpdateUiState(WPARAM wParam, LPARAM lParam);
+  LRESULT OnUpdateUiState(WPARAM wParam, bool& handled);
   LRESULT OnTimer(UINT_PTR id);
 
   DWORD m_skinStyle = BBX_AUTOSIZE;
@@ -99,6 +100,7 @@ class CBitmapButtonEx : public CWindowImplBase {
   unsigned m_isHot : 1;      // the cursor is over the button (hover mode)
   unsigned m_hasFocus : 1;   // the button has the keyboard focus
   unsigned m_isPressed : 1;  // the button is shown pressed
+  unsigned m_hideFocus : 1;  // the UI state hides focus cues (UISF_HIDEFOCUS)
   COLORREF m_ringColour = 0;
   BYTE m_ringAlpha = 0;
   int m_ringWidth = 0;

@@ -78,9 +78,20 @@ bool CDlgNewInstall::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM 
 BOOL CDlgNewInstall::PreTranslateMessage(MSG* pMsg) {
   if (!m_hWnd) return FALSE;
   // The first key pressed in the window shows the focus cue from then on.
-  if (pMsg->message == WM_KEYDOWN && (pMsg->hwnd == m_hWnd || IsChild(m_hWnd, pMsg->hwnd)))
-    SendMessageW(m_hWnd, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+  if (!m_focusCues && pMsg->message == WM_KEYDOWN &&
+      (pMsg->hwnd == m_hWnd || IsChild(m_hWnd, pMsg->hwnd)))
+    SetFocusCues(true);
   return IsDialogMessageW(m_hWnd, pMsg);
+}
+
+void CDlgNewInstall::SetFocusCues(bool shown) {
+  // Told to the buttons as the system tells controls of a change of UI state
+  // (WM_UPDATEUISTATE), but by the dialog itself: not every system keeps
+  // that state (Wine 8 neither keeps nor passes it on).
+  m_focusCues = shown;
+  WPARAM change = MAKEWPARAM(shown ? UIS_CLEAR : UIS_SET, UISF_HIDEFOCUS);
+  SendMessageW(m_btnInstall.m_hWnd, WM_UPDATEUISTATE, change, 0);
+  SendMessageW(m_btnClose.m_hWnd, WM_UPDATEUISTATE, change, 0);
 }
 
 LRESULT CDlgNewInstall::OnInitDialog() {
@@ -102,12 +113,12 @@ LRESULT CDlgNewInstall::OnInitDialog() {
   m_btnClose.SetTooltip(kCloseText);
   m_btnClose.SetStateImages(0, 2, 1, 0);
   LayOut(CSkinResources::GetInstance().GetDpi());  // CDlgBase has set the window's scale
-  // Focus cues hidden until the keyboard is used (unless the user always
-  // wants them), as in every dialog: with the mouse the window looks as
-  // drawn.
-  BOOL cues = FALSE;
-  SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &cues, 0);
-  SendMessageW(m_hWnd, WM_CHANGEUISTATE, MAKEWPARAM(cues ? UIS_CLEAR : UIS_SET, UISF_HIDEFOCUS), 0);
+  // Focus cues hidden until the keyboard is used, as in every dialog (with
+  // the mouse the window looks as drawn), unless the user has the system
+  // show keyboard cues always.
+  BOOL cuesAlways = FALSE;
+  SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &cuesAlways, 0);
+  SetFocusCues(cuesAlways != FALSE);
   return TRUE;  // focus to the first tab stop, the install button
 }
 
