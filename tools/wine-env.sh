@@ -30,6 +30,12 @@ tov_make_prefix() (
   WINEPREFIX="$1" wine reg add \
     'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v Tahoma \
     /t REG_MULTI_SZ /d 'DroidSansFallbackFull.ttf,Droid Sans Fallback\0MSGOTHIC.TTC,MS UI Gothic\0MINGLIU.TTC,PMingLiU\0SIMSUN.TTC,SimSun\0GULIM.TTC,Gulim\0YUGOTHM.TTC,Yu Gothic UI\0MSJH.TTC,Microsoft JhengHei UI\0MSYH.TTC,Microsoft YaHei UI\0MALGUN.TTF,Malgun Gothic\0SEGUISYM.TTF,Segoe UI Symbol' /f >/dev/null 2>&1
+  # Keyboard cues (focus rectangles, access-key underlines) hidden until the
+  # keyboard is used, as Windows has it by default; Wine's default shows
+  # them always. Wine 8's preference bits with that one (0x20 of the first
+  # byte) cleared.
+  WINEPREFIX="$1" wine reg add 'HKCU\Control Panel\Desktop' /v UserPreferencesMask \
+    /t REG_BINARY /d 1000028012000000 /f >/dev/null 2>&1
   WINEPREFIX="$1" wineserver -w
 )
 

@@ -2,6 +2,7 @@
 
 #include "AppModule.h"
 #include "MessageMap.h"
+#include "SystemGdi.h"
 
 namespace tov {
 
@@ -50,11 +51,18 @@ struct CBitmapButtonMap {
                   [](B& b, WPARAM, LPARAM lp, bool& h) { return b.OnMouseMove(PointFromLParam(lp), h); }),
       MsgEntry<B>(WM_MOUSELEAVE, [](B& b, WPARAM, LPARAM, bool&) { return b.OnMouseLeave(); }),
       MsgEntry<B>(WM_KEYDOWN,
-                  [](B& b, WPARAM wp, LPARAM, bool& h) { return b.OnKey(true, static_cast<UINT>(wp), h); }),
+                  [](B& b, WPARAM wp, LPARAM lp, bool& h) {
+                    return b.OnKey(true, static_cast<UINT>(wp), lp, h);
+                  }),
       MsgEntry<B>(WM_KEYUP,
-                  [](B& b, WPARAM wp, LPARAM, bool& h) { return b.OnKey(false, static_cast<UINT>(wp), h); }),
+                  [](B& b, WPARAM wp, LPARAM lp, bool& h) {
+                    return b.OnKey(false, static_cast<UINT>(wp), lp, h);
+                  }),
+      MsgEntry<B>(WM_GETDLGCODE,
+                  [](B& b, WPARAM wp, LPARAM lp, bool&) { return b.OnGetDlgCode(wp, lp); }),
       MsgEntry<B>(WM_TIMER, [](B& b, WPARAM wp, LPARAM, bool&) { return b.OnTimer(wp); }),
-      MsgEntry<B>(WM_UPDATEUISTATE, [](B&, WPARAM, LPARAM, bool&) -> LRESULT { return 0; }),
+      MsgEntry<B>(WM_UPDATEUISTATE,
+                  [](B& b, WPARAM wp, LPARAM, bool& h) { return b.OnUpdateUiState(wp, h); }),
   };
 };
 
@@ -76,6 +84,7 @@ bool CBitmapButtonEx::AttachToControl(HWND hWnd) {
 void CBitmapButtonEx::Prepare() {
   // Owner-drawn: the standard button procedure then draws nothing itself.
   SetWindowLongW(m_hWnd, GWL_STYLE, GetWindowLongW(m_hWnd, GWL_STYLE) | BS_OWNERDRAW);
+  m_hideFocus = (SendMessageW(m_hWnd, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) ? 1 : 0;
   m_tooltip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, 0, CW_USEDEFAULT, CW_USEDEFAULT,
                               CW_USEDEFAULT, CW_USEDEFAULT, m_hWnd, nullptr,
                               g_appModule.GetModuleInstance(), nullptr);
@@ -129,6 +138,13 @@ bool CBitmapButtonEx::SetTooltip(const wchar_t* text) {
   return true;
 }
 
+void CBitmapButtonEx::SetFocusRing(COLORREF colour, BYTE alpha, int width, int inset) {
+  m_ringColour = colour;
+  m_ringAlpha = alpha;
+  m_ringWidth = width;
+  m_ringInset = inset;
+}
+
 void CBitmapButtonEx::FitToImage() {
   int cx = 0, cy = 0;
   if (!m_images || !ImageList_GetIconSize(m_images.Get(), &cx, &cy)) return;
@@ -179,6 +195,8 @@ void CBitmapButtonEx::PaintButton(HDC dc) {
 
   DrawParentBackground(dc);
   ImageList_Draw(m_images.Get(), index, dc, offset, offset, ILD_NORMAL);
+  const bool focusCue = FocusCueShown();
+  if (IsHover() && focusCue) DrawFocusRing(dc);
 
   if (edges3d) {
     bool thin = (m_skinStyle & BBX_3D_THIN) != 0;
@@ -188,12 +206,13 @@ void CBitmapButtonEx::PaintButton(HDC dc) {
       DrawEdge(dc, &r, thin ? BDR_SUNKENOUTER : EDGE_SUNKEN, BF_RECT);
     else if (!IsHover() || m_isHot)
       DrawEdge(dc, &r, thin ? BDR_RAISEDINNER : EDGE_RAISED, BF_RECT);
-    if (!IsHover() && m_hasFocus) {
+    if (!IsHover() && focusCue) {
       InflateRect(&r, -2 * GetSystemMetrics(SM_CXEDGE), -2 * GetSystemMetrics(SM_CYEDGE));
       DrawFocusRect(dc, &r);
     }
   }
 
+  if (m_skinStyle & BBX_TEXT_IN_IMAGES) return;
   wchar_t caption[kCaptionMax] = {};
   if (GetWindowTextW(m_hWnd, caption, kCaptionMax) <= 0) return;
   SetBkMode(dc, TRANSPARENT);
@@ -208,6 +227,34 @@ void CBitmapButtonEx::PaintButton(HDC dc) {
   SetTextColor(dc, RGB(255, 255, 255));
   DrawTextW(dc, caption, -1, &r, align | DT_VCENTER | DT_SINGLELINE);
   SelectObject(dc, oldFont);
+}
+
+void CBitmapButtonEx::DrawFocusRing(HDC dc) {
+  if (!m_ringAlpha || m_ringWidth <= 0) return;
+  RECT r;
+  GetClientRect(m_hWnd, &r);
+  InflateRect(&r, -m_ringInset, -m_ringInset);
+  const int w = m_ringWidth;
+  if (r.right - r.left < 2 * w || r.bottom - r.top < 2 * w) return;
+  // One pixel of the colour, blended over each side at the ring's alpha.
+  BITMAPINFO bi = {};
+  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 1, 1, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  CGdiObject pixel(CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  CMemoryDC src(CreateCompatibleDC(dc));
+  if (!pixel || !bits || !src) return;
+  *static_cast<DWORD*>(bits) =
+      GetBValue(m_ringColour) | GetGValue(m_ringColour) << 8 | GetRValue(m_ringColour) << 16;
+  HGDIOBJ old = SelectObject(src.Get(), pixel.Get());
+  const RECT sides[] = {{r.left, r.top, r.right, r.top + w},
+                        {r.left, r.bottom - w, r.right, r.bottom},
+                        {r.left, r.top + w, r.left + w, r.bottom - w},
+                        {r.right - w, r.top + w, r.right, r.bottom - w}};
+  BLENDFUNCTION blend = {AC_SRC_OVER, 0, m_ringAlpha, 0};
+  for (const RECT& s : sides)
+    SystemAlphaBlend(dc, s.left, s.top, s.right - s.left, s.bottom - s.top, src.Get(), 0, 0, 1, 1,
+                     blend);
+  SelectObject(src.Get(), old);
 }
 
 LRESULT CBitmapButtonEx::OnCreate(bool& handled) {
@@ -248,6 +295,9 @@ LRESULT CBitmapButtonEx::OnPaint(HDC dc) {
 
 LRESULT CBitmapButtonEx::OnFocus(bool focused, bool& handled) {
   m_hasFocus = focused;
+  // A press by the space key ends unclicked when the focus goes (a press
+  // of the mouse holds the capture and ends with it).
+  if (!focused && m_isPressed && !HasCapture()) m_isPressed = 0;
   Redraw();
   handled = false;
   return 0;
@@ -346,15 +396,54 @@ LRESULT CBitmapButtonEx::OnMouseLeave() {
   return 0;
 }
 
-LRESULT CBitmapButtonEx::OnKey(bool down, UINT vk, bool& handled) {
-  if (vk == VK_SPACE) {
-    if (IsHover()) return 0;  // handled: the standard button never sees it
-    if (down != static_cast<bool>(m_isPressed)) {
-      m_isPressed = down;
+LRESULT CBitmapButtonEx::OnKey(bool down, UINT vk, LPARAM lParam, bool& handled) {
+  if (vk == VK_RETURN) {
+    // Clicks at once, as the dialog manager clicks a focused push button;
+    // a held key's repeats click nothing more.
+    if (down && !(lParam & (1 << 30))) SendClick();
+    return 0;
+  }
+  if (vk == VK_SPACE && IsHover()) {
+    // As on any push button: pressed while held, the click on release. The
+    // standard button never sees the key (it would click a second time).
+    if (down && !m_isPressed) {
+      m_isPressed = 1;
       Redraw();
+    } else if (!down && m_isPressed && !HasCapture()) {
+      m_isPressed = 0;
+      Redraw();
+      SendClick();  // last: the parent may destroy the button
     }
+    return 0;
+  }
+  if (vk == VK_SPACE && down != static_cast<bool>(m_isPressed)) {
+    m_isPressed = down;
+    Redraw();
   }
   handled = false;
+  return 0;
+}
+
+LRESULT CBitmapButtonEx::OnGetDlgCode(WPARAM wParam, LPARAM lParam) {
+  // The dialog manager would turn Enter into the dialog's default command;
+  // asked about that key, the button wants it for itself.
+  LRESULT code = DefWindowProc(WM_GETDLGCODE, wParam, lParam);
+  const MSG* m = reinterpret_cast<const MSG*>(lParam);
+  if (m && m->message == WM_KEYDOWN && m->wParam == VK_RETURN) code |= DLGC_WANTMESSAGE;
+  return code;
+}
+
+LRESULT CBitmapButtonEx::OnUpdateUiState(WPARAM wParam, bool& handled) {
+  if (HIWORD(wParam) & UISF_HIDEFOCUS) {
+    unsigned hide = m_hideFocus;
+    if (LOWORD(wParam) == UIS_SET) hide = 1;
+    if (LOWORD(wParam) == UIS_CLEAR) hide = 0;
+    if (hide != m_hideFocus) {
+      m_hideFocus = hide;
+      if (m_hasFocus) Redraw();
+    }
+  }
+  handled = false;  // the system keeps its own record
   return 0;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // An image button made from an existing push-button control: it takes over
 // the control's window procedure and draws one image of an image list by
-// state (normal, pressed, hot, disabled), optional 3-D edges and the
-// caption. In hover mode it follows the cursor, handles the left mouse
-// button itself and tells its parent of a click with WM_COMMAND/BN_CLICKED.
-// UI thread only.
+// state (normal, pressed, hot, disabled), optional 3-D edges, a focus cue
+// and the caption. In hover mode it follows the cursor, handles the left
+// mouse button and the space key itself and tells its parent of a click
+// with WM_COMMAND/BN_CLICKED. Enter on the focused button clicks it in
+// either mode. The control stays a Button: its text is its name for
+// screen readers. UI thread only.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -17,18 +19,19 @@ class CBitmapButtonEx : public CWindowImplBase {
  public:
   // Style bits (SetSkinStyle).
   enum : DWORD {
-    BBX_HOVER = 0x01,          // hot image follows the cursor; the button clicks itself
-    BBX_3D_THIN = 0x02,        // thin 3-D edges (before BBX_3D_THICK)
-    BBX_3D_THICK = 0x04,       // thick 3-D edges
-    BBX_AUTOSIZE = 0x08,       // fit the client area to one image
-    BBX_SHARED_IMAGES = 0x10,  // leave the image list undestroyed at the end
-    BBX_AUTOREPEAT = 0x20,     // repeat the click while the left button is held
+    BBX_HOVER = 0x01,           // hot image follows the cursor; the button clicks itself
+    BBX_3D_THIN = 0x02,         // thin 3-D edges (before BBX_3D_THICK)
+    BBX_3D_THICK = 0x04,        // thick 3-D edges
+    BBX_AUTOSIZE = 0x08,        // fit the client area to one image
+    BBX_SHARED_IMAGES = 0x10,   // leave the image list undestroyed at the end
+    BBX_AUTOREPEAT = 0x20,      // repeat the click while the left button is held
+    BBX_TEXT_IN_IMAGES = 0x40,  // the images carry the caption: the text is not drawn
   };
   // Image slots (SetStateImages).
   enum { IMG_NORMAL, IMG_PRESSED, IMG_HOT, IMG_DISABLED, IMG_COUNT };
   enum : UINT_PTR { TIMER_REPEAT_DELAY = 1000, TIMER_REPEAT = 1001 };
 
-  CBitmapButtonEx() : m_isHot(0), m_hasFocus(0), m_isPressed(0) {}
+  CBitmapButtonEx() : m_isHot(0), m_hasFocus(0), m_isPressed(0), m_hideFocus(0) {}
   ~CBitmapButtonEx() override;
 
   // Takes over the control and prepares it (owner-draw style, tooltip
@@ -45,6 +48,12 @@ class CBitmapButtonEx : public CWindowImplBase {
   void SetStateImages(int normal, int pressed, int hot, int disabled);
   // Copies the text (null: no tooltip). False when the copy cannot be had.
   bool SetTooltip(const wchar_t* text);
+  // The hover-mode focus cue: a ring `width` pixels wide, `inset` pixels
+  // inside the edge, `colour` blended at `alpha` (0: no ring). Like every
+  // focus cue it shows only while the UI state does not hide focus: the
+  // button starts with the system's (WM_QUERYUISTATE) and follows each
+  // WM_UPDATEUISTATE that sets or clears UISF_HIDEFOCUS.
+  void SetFocusRing(COLORREF colour, BYTE alpha, int width, int inset);
 
   void PaintButton(HDC dc);
   void FitToImage();
@@ -60,6 +69,8 @@ class CBitmapButtonEx : public CWindowImplBase {
   void Redraw();
   void SendClick();
   void DrawParentBackground(HDC dc);
+  void DrawFocusRing(HDC dc);
+  bool FocusCueShown() const { return m_hasFocus && !m_hideFocus; }
   bool HasCapture() const { return GetCapture() == m_hWnd; }
   bool IsHover() const { return (m_skinStyle & BBX_HOVER) != 0; }
 
@@ -75,7 +86,9 @@ class CBitmapButtonEx : public CWindowImplBase {
   LRESULT OnMouseMove(POINT pt, bool& handled);
   LRESULT OnMouseLeave();
   void SetHot(unsigned hot);
-  LRESULT OnKey(bool down, UINT vk, bool& handled);
+  LRESULT OnKey(bool down, UINT vk, LPARAM lParam, bool& handled);
+  LRESULT OnGetDlgCode(WPARAM wParam, LPARAM lParam);
+  LRESULT OnUpdateUiState(WPARAM wParam, bool& handled);
   LRESULT OnTimer(UINT_PTR id);
 
   DWORD m_skinStyle = BBX_AUTOSIZE;
@@ -87,6 +100,11 @@ class CBitmapButtonEx : public CWindowImplBase {
   unsigned m_isHot : 1;      // the cursor is over the button (hover mode)
   unsigned m_hasFocus : 1;   // the button has the keyboard focus
   unsigned m_isPressed : 1;  // the button is shown pressed
+  unsigned m_hideFocus : 1;  // the UI state hides focus cues (UISF_HIDEFOCUS)
+  COLORREF m_ringColour = 0;
+  BYTE m_ringAlpha = 0;
+  int m_ringWidth = 0;
+  int m_ringInset = 0;
 };
 
 }  // namespace tov

@@ -14,6 +14,16 @@ constexpr RECT kInstallPlace = {193, 185, 193 + 122, 185 + 37};
 constexpr RECT kClosePlace = {482, 1, 482 + 26, 1 + 22};
 // Rounded corners of the window's region (96 DPI).
 constexpr int kCornerEllipse = 6;
+// What each button says: its text, the name screen readers read (the
+// images carry the words for the eye), and its tooltip.
+constexpr wchar_t kInstallText[] = L"立即安装";
+constexpr wchar_t kCloseText[] = L"关闭";
+// The keyboard focus cue, in the look of the install button's border (white
+// at alpha 89): a ring one pixel wide, two pixels inside the edge (96 DPI).
+constexpr COLORREF kFocusRingColour = RGB(255, 255, 255);
+constexpr BYTE kFocusRingAlpha = 89;
+constexpr int kFocusRingWidth = 1;
+constexpr int kFocusRingInset = 2;
 
 void Place(HWND button, const RECT& place, UINT dpi) {
   SetWindowPos(button, nullptr, ScaleToDpi(place.left, dpi), ScaleToDpi(place.top, dpi),
@@ -33,6 +43,12 @@ struct CDlgNewInstallMap {
       MsgEntry<D>(WM_NCHITTEST, [](D&, WPARAM, LPARAM, bool&) -> LRESULT { return HTCAPTION; }),
       CommandEntry<D>(IDC_BTN_INSTALL, [](D& d, WPARAM, LPARAM, bool&) { return d.OnBtnInstall(); }),
       CommandEntry<D>(IDC_BTN_CLOSE,
+                      [](D& d, WPARAM, LPARAM, bool&) -> LRESULT {
+                        d.OnClose();
+                        return 1;
+                      }),
+      // Esc, through the dialog manager: the same as the close button.
+      CommandEntry<D>(IDCANCEL,
                       [](D& d, WPARAM, LPARAM, bool&) -> LRESULT {
                         d.OnClose();
                         return 1;
@@ -60,7 +76,22 @@ bool CDlgNewInstall::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM 
 }
 
 bool CDlgNewInstall::PreTranslateMessage(MSG* pMsg) {
-  return m_hWnd && IsDialogMessageW(m_hWnd, pMsg);
+  if (!m_hWnd) return false;
+  // The first key pressed in the window shows the focus cue from then on.
+  if (!m_focusCues && pMsg->message == WM_KEYDOWN &&
+      (pMsg->hwnd == m_hWnd || IsChild(m_hWnd, pMsg->hwnd)))
+    SetFocusCues(true);
+  return IsDialogMessageW(m_hWnd, pMsg);
+}
+
+void CDlgNewInstall::SetFocusCues(bool shown) {
+  // Told to the buttons as the system tells controls of a change of UI state
+  // (WM_UPDATEUISTATE), but by the dialog itself: not every system keeps
+  // that state (Wine 8 neither keeps nor passes it on).
+  m_focusCues = shown;
+  WPARAM change = MAKEWPARAM(shown ? UIS_CLEAR : UIS_SET, UISF_HIDEFOCUS);
+  SendMessageW(m_btnInstall.m_hWnd, WM_UPDATEUISTATE, change, 0);
+  SendMessageW(m_btnClose.m_hWnd, WM_UPDATEUISTATE, change, 0);
 }
 
 LRESULT CDlgNewInstall::OnInitDialog() {
@@ -70,13 +101,24 @@ LRESULT CDlgNewInstall::OnInitDialog() {
   m_btnInstall.AttachToControl(GetDlgItem(m_hWnd, IDC_BTN_INSTALL));
   m_btnClose.AttachToControl(GetDlgItem(m_hWnd, IDC_BTN_CLOSE));
   // Hover mode before the images, which then do not resize the buttons.
-  m_btnInstall.SetSkinStyle(CBitmapButtonEx::BBX_HOVER);
-  m_btnInstall.SetTooltip(L"立即安装");
+  const DWORD style = CBitmapButtonEx::BBX_HOVER | CBitmapButtonEx::BBX_TEXT_IN_IMAGES;
+  m_btnInstall.SetSkinStyle(style);
+  // Texts set while the window is hidden: the standard procedure clears a
+  // visible button's face when its text changes.
+  SetWindowTextW(m_btnInstall.m_hWnd, kInstallText);
+  m_btnInstall.SetTooltip(kInstallText);
   m_btnInstall.SetStateImages(0, 2, 1, 0);
-  m_btnClose.SetSkinStyle(CBitmapButtonEx::BBX_HOVER);
-  m_btnClose.SetTooltip(L"关闭");
+  m_btnClose.SetSkinStyle(style);
+  SetWindowTextW(m_btnClose.m_hWnd, kCloseText);
+  m_btnClose.SetTooltip(kCloseText);
   m_btnClose.SetStateImages(0, 2, 1, 0);
   LayOut(CSkinResources::GetInstance().GetDpi());  // CDlgBase has set the window's scale
+  // Focus cues hidden until the keyboard is used, as in every dialog (with
+  // the mouse the window looks as drawn), unless the user has the system
+  // show keyboard cues always.
+  BOOL cuesAlways = FALSE;
+  SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &cuesAlways, 0);
+  SetFocusCues(cuesAlways != FALSE);
   return TRUE;  // focus to the first tab stop, the install button
 }
 
@@ -90,6 +132,10 @@ void CDlgNewInstall::LayOut(UINT dpi) {
   // another scale, goes with the owner handed back.
   m_btnInstall.SetImageStrip(skin.GetInstallButtonImages());
   m_btnClose.SetImageStrip(skin.GetCloseButtonImages());
+  const int ringWidth = ScaleToDpi(kFocusRingWidth, dpi);
+  const int ringInset = ScaleToDpi(kFocusRingInset, dpi);
+  m_btnInstall.SetFocusRing(kFocusRingColour, kFocusRingAlpha, ringWidth, ringInset);
+  m_btnClose.SetFocusRing(kFocusRingColour, kFocusRingAlpha, ringWidth, ringInset);
 
   RECT r;
   GetWindowRect(m_hWnd, &r);

@@ -21,7 +21,8 @@ class CDlgNewInstall : public CDialogImpl<CDlgNewInstall>,
 
   bool ProcessWindowMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam,
                             LRESULT& result) override;
-  // Keyboard navigation between the buttons.
+  // The dialog manager's keys: Tab between the buttons, Esc to close;
+  // Enter and space reach the focused button.
   bool PreTranslateMessage(MSG* pMsg) override;
 
  private:
@@ -39,9 +40,12 @@ class CDlgNewInstall : public CDialogImpl<CDlgNewInstall>,
   LRESULT OnInstallFinished();
   LRESULT OnInstallFailed();
   void CloseDialog();
+  // Shows or hides the buttons' focus cues.
+  void SetFocusCues(bool shown);
 
   bool m_installing = false;     // a request is with the worker, not yet reported
   bool m_closeWhenDone = false;  // a close came meanwhile: close on the report
+  bool m_focusCues = false;      // the keyboard has been used (or cues always show)
 
   // Painting (DlgPaint.cpp).
   LRESULT OnPaint();

@@ -1,10 +1,12 @@
 // The image button's click logic in hover mode, driven by messages: one
 // click for a release inside, none after dragging out, two for a double
-// click, none for the space key; while the parent handles the click the
-// button holds the capture and shows its pressed image.
+// click; the keys of a push button (space, Enter); while the parent handles
+// the click the button holds the capture and shows its pressed image.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
+
+#include <vector>
 
 #include "BitmapButtonEx.h"
 #include "Window.h"
@@ -38,20 +40,25 @@ HIMAGELIST MakeImages() {
   return list;
 }
 
-// The colour the button paints now (through WM_PRINTCLIENT).
-COLORREF Shown(HWND button) {
+// Every pixel the button paints now (through WM_PRINTCLIENT), row by row.
+std::vector<COLORREF> Face(HWND button) {
   HDC screen = GetDC(nullptr);
   HDC dc = CreateCompatibleDC(screen);
   HBITMAP bmp = CreateCompatibleBitmap(screen, kCx, kCy);
   HGDIOBJ old = SelectObject(dc, bmp);
   SendMessageW(button, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-  COLORREF c = GetPixel(dc, kCx / 2, kCy / 2);
+  std::vector<COLORREF> face;
+  for (int y = 0; y < kCy; ++y)
+    for (int x = 0; x < kCx; ++x) face.push_back(GetPixel(dc, x, y));
   SelectObject(dc, old);
   DeleteObject(bmp);
   DeleteDC(dc);
   ReleaseDC(nullptr, screen);
-  return c;
+  return face;
 }
+
+// The colour the button paints now in its middle.
+COLORREF Shown(HWND button) { return Face(button)[kCy / 2 * kCx + kCx / 2]; }
 
 class CParent : public CWindowImpl<CParent> {
  public:
@@ -155,11 +162,57 @@ TEST_F(HoverButton, DoubleClickGivesTwoClicks) {
   EXPECT_EQ(parent.m_clicks, 2);
 }
 
-TEST_F(HoverButton, SpaceDoesNothing) {
-  SendMessageW(button.m_hWnd, WM_KEYDOWN, VK_SPACE, 0);
-  EXPECT_EQ(Shown(button.m_hWnd), kColours[0]);
-  SendMessageW(button.m_hWnd, WM_KEYUP, VK_SPACE, 0);
-  EXPECT_EQ(parent.m_clicks, 0);
+// The keys as a push button takes them: space shows the pressed image while
+// held and clicks on release, unless the focus went meanwhile; Enter clicks
+// at once. A held key's repeats (bit 30) click nothing more.
+TEST_F(HoverButton, SpaceClicksOnReleaseEnterAtOnce) {
+  constexpr LPARAM kRepeat = 1 << 30;
+  struct Key {
+    UINT msg;
+    WPARAM vk;
+    LPARAM lp;
+  };
+  const Key spaceDown = {WM_KEYDOWN, VK_SPACE, 0}, spaceRepeat = {WM_KEYDOWN, VK_SPACE, kRepeat},
+            spaceUp = {WM_KEYUP, VK_SPACE, 0}, enterDown = {WM_KEYDOWN, VK_RETURN, 0},
+            enterRepeat = {WM_KEYDOWN, VK_RETURN, kRepeat}, enterUp = {WM_KEYUP, VK_RETURN, 0},
+            focusGone = {WM_KILLFOCUS, 0, 0};
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;
+    int clicks;
+    COLORREF shown;  // afterwards
+  };
+  const Case cases[] = {
+      {"space held", {spaceDown, spaceRepeat}, 0, kColours[2]},
+      {"space released", {spaceUp}, 1, kColours[0]},  // the held press above ends
+      {"space pressed", {spaceDown, spaceRepeat, spaceUp}, 1, kColours[0]},
+      {"focus gone while held", {spaceDown, focusGone, spaceUp}, 0, kColours[0]},
+      {"space released alone", {spaceUp}, 0, kColours[0]},
+      {"enter", {enterDown}, 1, kColours[0]},
+      {"enter held", {enterDown, enterRepeat, enterRepeat, enterUp}, 1, kColours[0]},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    parent.m_clicks = 0;
+    for (const Key& k : c.keys) SendMessageW(button.m_hWnd, k.msg, k.vk, k.lp);
+    EXPECT_EQ(parent.m_clicks, c.clicks);
+    EXPECT_EQ(Shown(button.m_hWnd), c.shown);
+  }
+}
+
+// A button whose images carry the caption has its text only as its name:
+// with or without one it paints the same. A plain button draws it.
+TEST_F(HoverButton, TextInImagesIsNotDrawn) {
+  SendMessageW(button.m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
+               FALSE);
+  auto faceWith = [&](const wchar_t* text) {
+    SetWindowTextW(button.m_hWnd, text);
+    return Face(button.m_hWnd);
+  };
+  button.SetSkinStyle(CBitmapButtonEx::BBX_HOVER | CBitmapButtonEx::BBX_TEXT_IN_IMAGES);
+  EXPECT_TRUE(faceWith(L"") == faceWith(L"MMMM"));
+  button.SetSkinStyle(CBitmapButtonEx::BBX_HOVER);
+  EXPECT_FALSE(faceWith(L"") == faceWith(L"MMMM"));
 }
 
 TEST_F(HoverButton, DisabledShowsItsSlotAndTooltipTextCanBeCleared) {

@@ -162,9 +162,14 @@ near() {
 }
 
 # expect_px WHAT X Y R G B [tolerance]: waits (up to 5 s) until the client
-# pixel X Y shows the colour; fails with WHAT otherwise.
+# pixel X Y shows the colour; fails with WHAT otherwise. expect_device_px is
+# the same for a client point in device pixels.
 expect_px() {
-  what=$1; x=$(( CX + $(sc $2) )); y=$(( CY + $(sc $3) )); want="$4 $5 $6"; tol=${7:-2}
+  what=$1; x=$(sc $2); y=$(sc $3); shift 3
+  expect_device_px "$what" "$x" "$y" "$@"
+}
+expect_device_px() {
+  what=$1; x=$(( CX + $2 )); y=$(( CY + $3 )); want="$4 $5 $6"; tol=${7:-2}
   i=0
   while :; do
     shot
@@ -174,7 +179,7 @@ expect_px() {
     [ $i -ge 50 ] && break
     sleep 0.1
   done
-  fail "$what: pixel ($2,$3) is ($got), expected ($want)"
+  fail "$what: client pixel ($2,$3) in device pixels is ($got), expected ($want)"
   return 1
 }
 

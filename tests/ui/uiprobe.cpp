@@ -1,6 +1,7 @@
 // Looks at the installer's windows from outside, for the GUI test scripts:
 // what X screenshots cannot tell (tooltip texts, keyboard focus, message box
-// texts, the foreground window). Prints UTF-8 lines.
+// texts, the foreground window, what a screen reader reads). Prints UTF-8
+// lines.
 //   uiprobe tooltips            texts of the visible tooltip windows
 //   uiprobe focus TITLE         control id that has the focus in TITLE's thread
 //   uiprobe texts TITLE         texts of the children of the window TITLE
@@ -12,7 +13,11 @@
 //   uiprobe dpi TITLE           the window's DPI awareness (0 unaware, 1 system,
 //                               2 per monitor) and the DPI the system gives
 //                               it: "<awareness> <dpi>"
+//   uiprobe names TITLE         the accessible names (MSAA, as screen readers
+//                               ask) of the window TITLE and of its children:
+//                               "<name>", then "<control id> <name>" each
 #include <windows.h>
+#include <oleacc.h>
 
 #include <string>
 
@@ -68,6 +73,31 @@ BOOL CALLBACK CountTitled(HWND h, LPARAM lp) {
     ++c->all;
     if (IsWindowVisible(h)) ++c->visible;
   }
+  return TRUE;
+}
+
+// The name of the window's client object, as AccessibleObjectFromWindow
+// gives it to a screen reader; "(none)" when there is none.
+std::wstring AccessibleName(HWND h) {
+  IAccessible* acc = nullptr;
+  if (FAILED(AccessibleObjectFromWindow(h, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                        reinterpret_cast<void**>(&acc))) ||
+      !acc)
+    return L"(none)";
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  std::wstring result = L"(none)";
+  if (acc->get_accName(self, &name) == S_OK && name) result = name;
+  SysFreeString(name);
+  acc->Release();
+  return result;
+}
+
+BOOL CALLBACK PrintChildName(HWND h, LPARAM) {
+  Print(std::to_wstring(GetDlgCtrlID(h)) + L" " + AccessibleName(h));
   return TRUE;
 }
 
@@ -133,6 +163,13 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (cmd == L"texts") {
     EnumChildWindows(w, PrintChildText, 0);
+    return 0;
+  }
+  if (cmd == L"names") {
+    CoInitialize(nullptr);
+    Print(AccessibleName(w));
+    EnumChildWindows(w, PrintChildName, 0);
+    CoUninitialize();
     return 0;
   }
   if (cmd == L"close") return PostMessageW(w, WM_CLOSE, 0, 0) ? 0 : 1;

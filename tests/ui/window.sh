@@ -1,10 +1,12 @@
 #!/bin/sh
 # The installer window on screen: where it appears, its shape and colours,
 # the two image buttons (normal, hot, pressed, tooltips, repeated hovering,
-# pressing and dragging out), the keyboard (Tab, Esc, Enter) and dragging
-# the window by its background. Ends with the close button. Runs at 96 DPI
-# and in the dpi kinds of prefix: the points below are 96-DPI client points
-# that the helpers scale (guilib.sh), the colours the same at every scale.
+# pressing and dragging out), the names a screen reader reads, Tab and the
+# focus cue (none before the keyboard is used) and dragging the window by
+# its background. Ends with the close button. Runs at 96 DPI and in the dpi
+# kinds of prefix: the points below are 96-DPI client points that the
+# helpers scale (guilib.sh), the colours the same at every scale. What the
+# keys do is keyboard.sh's.
 . "$TOV_SOURCE_DIR/tests/ui/guilib.sh"
 in_fresh_prefix "$@"
 
@@ -16,6 +18,10 @@ INST_EDGE="193 203"    # its left border column
 CLOSE_FIELD="484 3"    # the close button's background
 CLOSE_CROSS="494 11"   # the middle of its cross
 AWAY="20 240"          # plain field, away from both buttons
+# The focus ring's left column, halfway down each button, in device pixels:
+# the installer scales each button's place and the ring's inset (2) apart.
+INST_RING="$(( $(sc 193) + $(sc 2) )) $(sc 203)"
+CLOSE_RING="$(( $(sc 482) + $(sc 2) )) $(sc 11)"
 
 start_installer
 wait_window || finish
@@ -56,13 +62,26 @@ done
 [ "$(px $WX $((WY + WH / 2)))" = "$ROOT" ] && fail "left edge cut away too"
 [ "$(px $((WX + WW / 2)) $WY)" = "$ROOT" ] && fail "top edge cut away too"
 
+note "names for screen readers"
+# As MSAA gives them (AccessibleObjectFromWindow, get_accName): the
+# window's title, then each button's name by control id.
+NAMES=$(probe names "$TITLE")
+[ "$NAMES" = "$TITLE
+1000 立即安装
+1001 关闭" ] || fail "accessible names: $(echo "$NAMES" | tr '\n' '|')"
+
 note "button images"
-# White at alpha 38 (normal fill), 70 (hot fill) and 89 (border) over the field.
+# White at alpha 38 (normal fill), 70 (hot fill) and 89 (border, and the
+# focus ring) over the field.
 N_FILL=$(over_white "$FIELD" 38)
 H_FILL=$(over_white "$FIELD" 70)
 EDGE=$(over_white "$FIELD" 89)
 expect_px "install normal fill" $INST_FILL $N_FILL
 expect_px "install normal border" $INST_EDGE $EDGE
+# The install button has the focus from the start; its cue waits for the
+# keyboard.
+[ "$(probe focus "$TITLE")" = 1000 ] || fail "focus not on the install button at start: $(probe focus "$TITLE")"
+expect_device_px "no focus cue at rest" $INST_RING $N_FILL
 expect_px "close normal cross" $CLOSE_CROSS 223 223 223 3
 expect_px "close normal background" $CLOSE_FIELD $FIELD
 
@@ -132,22 +151,21 @@ expect_px "close dragged out" $CLOSE_FIELD $FIELD
 expect_px "close dragged out cross" $CLOSE_CROSS 223 223 223 3
 xdotool mouseup 1
 
-note "keyboard"
+note "Tab and the focus cue"
 xdotool windowactivate --sync "$WID" 2>/dev/null || xdotool windowfocus "$WID"
-[ "$(probe focus "$TITLE")" = 1000 ] || fail "focus not on the install button at start: $(probe focus "$TITLE")"
+[ "$(probe focus "$TITLE")" = 1000 ] || fail "focus not on the install button: $(probe focus "$TITLE")"
+# Active, focused, hovered and pressed with the mouse: still no cue.
+expect_device_px "no focus cue after the mouse" $INST_RING $N_FILL
 xdotool key Tab
 i=0; while [ $i -lt 30 ] && [ "$(probe focus "$TITLE")" != 1001 ]; do sleep 0.1; i=$((i + 1)); done
 [ "$(probe focus "$TITLE")" = 1001 ] || fail "Tab did not move the focus to the close button"
+expect_device_px "close button focused: its ring" $CLOSE_RING $EDGE 3
+expect_device_px "install button not focused: no ring" $INST_RING $N_FILL
 xdotool key Tab
 i=0; while [ $i -lt 30 ] && [ "$(probe focus "$TITLE")" != 1000 ]; do sleep 0.1; i=$((i + 1)); done
 [ "$(probe focus "$TITLE")" = 1000 ] || fail "Tab did not move the focus back to the install button"
-shot; crop /tmp/tov-before.$$.png 0 0 509 260
-xdotool key Escape Return space
-sleep 1
-[ -n "$(find_window)" ] && kill -0 $INST_PID 2>/dev/null || fail "Esc/Enter/space ended or hid the window"
-read_geometry; shot; crop /tmp/tov-after.$$.png 0 0 509 260
-same /tmp/tov-before.$$.png /tmp/tov-after.$$.png || fail "Esc/Enter/space changed the window"
-rm -f /tmp/tov-before.$$.png /tmp/tov-after.$$.png
+expect_device_px "install button focused: its ring" $INST_RING $(over_white "$N_FILL" 89) 3
+expect_device_px "close button not focused: no ring" $CLOSE_RING $FIELD
 
 note "dragging the background"
 OX=$WX; OY=$WY
