@@ -10,7 +10,6 @@
 #include "AppModule.h"
 #include "DlgNewInstall.h"
 #include "Dpi.h"
-#include "GdiplusLoader.h"
 #include "SkinResources.h"
 #include "TestSurface.h"
 
@@ -49,7 +48,6 @@ class CPrint {
 
 TEST(DialogDpi, LaysItselfOutAgainAtEachScale) {
   g_appModule.Init(GetModuleHandleW(nullptr));
-  StartGdiplus();
   CSkinResources& skin = CSkinResources::GetInstance();
   skin.SetDpi(GetSystemDpi());
   skin.CreateFonts();
