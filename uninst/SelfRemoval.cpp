@@ -31,7 +31,7 @@ bool FolderOf(const wchar_t* path, wchar_t (&folder)[MAX_PATH]) {
 }  // namespace
 
 bool RemoveAtRestart(const wchar_t* path) {
-  SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+  ClearFileAttributes(path);
   if (!MoveFileExW(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) return false;
   // Entries run in order: the folder after its file, and only if empty then.
   wchar_t folder[MAX_PATH];
@@ -62,7 +62,7 @@ bool StartSelfRemoval(const wchar_t* selfPath) {
     RemoveDirectoryW(folder);
     return false;
   }
-  SetFileAttributesW(copy, FILE_ATTRIBUTE_NORMAL);  // the installed file is read-only
+  ClearFileAttributes(copy);  // the installed file is read-only
 
   // The copy waits on this handle; inheriting it means it names this process
   // and no other, even if this one has ended before the copy looks.
@@ -125,7 +125,6 @@ SelfRemovalResult RunSelfRemoval(const wchar_t* processHandle, const wchar_t* ta
   }
 
   // This copy and its folder go at the next restart.
-  SetFileAttributesW(self, FILE_ATTRIBUTE_NORMAL);
   RemoveAtRestart(self);
   return result;
 }

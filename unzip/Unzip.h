@@ -28,10 +28,6 @@ bool UnzipToFolderEx(const wchar_t* zipPath, const wchar_t* targetFolder, UnzipR
 // above stay. Null or empty: false.
 bool CreateDirectoryTree(const wchar_t* path);
 
-// Creates every prefix of path that ends at a separator ("\" searched before
-// "/"), shortest first. True when path is a root, or when the last folder it
-// tried now exists.
-bool EnsureFolderPath(const wchar_t* path);
 // True when the folder was made or a folder of that name already exists.
 bool CreateDirectoryIfMissing(const wchar_t* path);
 // Makes relative and its parents below base (which ends in a separator).

@@ -42,27 +42,6 @@ bool CreateDirectoryTree(const wchar_t* path) {
   return result;
 }
 
-bool EnsureFolderPath(const wchar_t* path) {
-  if (zipos::IsRoot(path)) return true;
-  size_t len = wcslen(path);
-  if (len > MAX_PATH) return false;
-  bool result = false;
-  wchar_t prefix[MAX_PATH + 1];
-  for (const wchar_t* p = path; *p;) {
-    const wchar_t* q = wcschr(p, L'\\');
-    if (!q) q = wcschr(p, L'/');
-    if (!q) break;
-    if (q > path) {
-      size_t n = static_cast<size_t>(q - path);
-      wmemcpy(prefix, path, n);
-      prefix[n] = L'\0';
-      result = CreateDirectoryIfMissing(prefix);
-    }
-    p = q + 1;
-  }
-  return result;
-}
-
 bool UnzipToFolderEx(const wchar_t* zipPath, const wchar_t* targetFolder, UnzipReportFn report,
                     void* context) {
   if (!zipPath || !zipPath[0] || !targetFolder || !targetFolder[0]) return false;
@@ -77,7 +56,7 @@ bool UnzipToFolderEx(const wchar_t* zipPath, const wchar_t* targetFolder, UnzipR
   size_t len = wcslen(targetFolder);
   bool needSep = targetFolder[len - 1] != L'\\';
   if (!ZipJoinPath(folder, MAX_PATH, targetFolder, needSep ? L"\\" : L"") ||
-      !EnsureFolderPath(folder)) {
+      !CreateDirectoryTree(folder)) {
     ZipReaderClose(reader);
     return false;
   }
@@ -102,7 +81,7 @@ bool UnzipToFolderEx(const wchar_t* zipPath, const wchar_t* targetFolder, UnzipR
       continue;
     }
     if (isFolder) {
-      st = EnsureFolderPath(path) ? ZIPST_OK : ZIPST_OPEN_FAILED;
+      st = CreateDirectoryTree(path) ? ZIPST_OK : ZIPST_OPEN_FAILED;
       Report(report, context, i, entry.name, true, st, 0);
     } else {
       st = ZipReaderExtract(reader, i, path);

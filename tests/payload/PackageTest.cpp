@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -127,13 +128,63 @@ TEST(Payload, InstallerCarriesTheProgramsAsBin228) {
   }
 }
 
-// The DLLs a program imports (lower case) and its manifest, read from the
-// file mapped as an image.
+// What the tests below read of a program, from its file mapped as an image
+// (sections at their addresses, nothing relocated): the DLLs it imports
+// (lower case), its manifest, its header's DLL characteristics, and how
+// often its code saves and checks a stack guard.
 struct ImageFacts {
   bool read = false;
   std::vector<std::string> imports;
   std::string manifest;
+  WORD dllCharacteristics = 0;
+  int guardSaves = 0, guardChecks = 0;
 };
+
+// The stack protector's code as 32-bit GCC makes it: on entry the guard (a
+// variable in writable data) is loaded into a register, saved in the frame
+// and the register cleared (mov reg,[guard]; mov [frame],reg; xor reg,reg);
+// before the return the saved value is compared by subtracting the guard
+// (sub reg,[guard]). Counts both for the one variable most entries save.
+void CountGuardCode(const BYTE* base, const IMAGE_NT_HEADERS32* nt, ImageFacts& facts) {
+  const DWORD imageBase = nt->OptionalHeader.ImageBase;
+  const IMAGE_SECTION_HEADER* first = IMAGE_FIRST_SECTION(nt);
+  const IMAGE_SECTION_HEADER* last = first + nt->FileHeader.NumberOfSections;
+  auto writableData = [&](DWORD va) {
+    for (const IMAGE_SECTION_HEADER* h = first; h != last; ++h) {
+      DWORD rva = va - imageBase;
+      if (rva >= h->VirtualAddress && rva < h->VirtualAddress + h->Misc.VirtualSize)
+        return (h->Characteristics & IMAGE_SCN_MEM_WRITE) &&
+               !(h->Characteristics & IMAGE_SCN_MEM_EXECUTE);
+    }
+    return false;
+  };
+  auto at32 = [](const BYTE* p) { return DWORD(p[0] | p[1] << 8 | p[2] << 16 | DWORD(p[3]) << 24); };
+  std::map<DWORD, int> saves, checks;
+  for (const IMAGE_SECTION_HEADER* h = first; h != last; ++h) {
+    if (!(h->Characteristics & IMAGE_SCN_MEM_EXECUTE)) continue;
+    const BYTE* code = base + h->VirtualAddress;
+    const DWORD size = std::min(h->Misc.VirtualSize, h->SizeOfRawData);
+    for (DWORD i = 0; i + 6 <= size; ++i) {
+      const BYTE* p = code + i;
+      // [disp32] operands: modrm 00 reg 101.
+      bool memOperand = (p[1] & 0xC7) == 0x05;
+      if (p[0] == 0x2B && memOperand && writableData(at32(p + 2))) ++checks[at32(p + 2)];
+      int reg = -1, length = 0;
+      if (p[0] == 0xA1) reg = 0, length = 5;
+      else if (p[0] == 0x8B && memOperand) reg = (p[1] >> 3) & 7, length = 6;
+      if (reg < 0 || i + length + 9 > size || !writableData(at32(p + length - 4))) continue;
+      // mov [ebp/esp+disp],reg, then xor reg,reg.
+      const BYTE* store = p + length;
+      int mod = store[1] >> 6, rm = store[1] & 7;
+      if (store[0] != 0x89 || ((store[1] >> 3) & 7) != reg || mod == 0 || mod == 3) continue;
+      const BYTE* clear = store + 2 + (rm == 4) + (mod == 1 ? 1 : 4);
+      if ((clear[0] == 0x31 || clear[0] == 0x33) && clear[1] == (0xC0 | reg << 3 | reg))
+        ++saves[at32(p + length - 4)];
+    }
+  }
+  for (const auto& [guard, count] : saves)
+    if (count > facts.guardSaves) facts.guardSaves = count, facts.guardChecks = checks[guard];
+}
 
 ImageFacts ReadImage(const std::wstring& path) {
   ImageFacts facts;
@@ -154,10 +205,60 @@ ImageFacts ReadImage(const std::wstring& path) {
   if (HRSRC res = FindResourceW(h, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)))
     facts.manifest.assign(static_cast<const char*>(LockResource(LoadResource(h, res))),
                           SizeofResource(h, res));
+  facts.dllCharacteristics = nt->OptionalHeader.DllCharacteristics;
+  CountGuardCode(base, nt, facts);
   FreeLibrary(h);
   facts.read = true;
   return facts;
 }
+
+// The three programs as shipped: the installer, and the product and the
+// uninstaller as the installer carries them, written out to %TEMP% for the
+// loader (removed again by the destructor). Programs given with
+// TOV_PAYLOAD_DIR are a product team's own, not ours: then only the
+// installer.
+class CShippedPrograms {
+ public:
+  CShippedPrograms() {
+    setupExe_ = Checked("TOV_CHECK_SETUP", nullptr, SetupExe);
+    programs_.push_back({"TovelinSetup.exe", setupExe_});
+    std::map<std::string, Entry> entries;
+    if (!ReadZip(PayloadOf(setupExe_), entries)) return;
+    const char* given = getenv("TOV_CHECK_PAYLOAD_DIR");
+    if (given && *given) {
+      complete_ = true;
+      return;
+    }
+    wchar_t temp[MAX_PATH];
+    if (!GetTempPathW(MAX_PATH, temp)) return;
+    for (const char* name : {"tovelin.exe", "UnInst.exe"}) {
+      if (!entries.count(name)) return;
+      std::wstring out = std::wstring(temp) + L"tovshipped-" + std::wstring(name, name + strlen(name));
+      HANDLE h = CreateFileW(out.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      if (h == INVALID_HANDLE_VALUE) return;
+      DWORD n = 0;
+      BOOL written = WriteFile(h, entries[name].data.data(),
+                               static_cast<DWORD>(entries[name].data.size()), &n, nullptr);
+      CloseHandle(h);
+      programs_.push_back({name, out});
+      if (!written || n != entries[name].data.size()) return;
+    }
+    complete_ = true;
+  }
+  ~CShippedPrograms() {
+    for (const auto& program : programs_)
+      if (program.second != setupExe_) DeleteFileW(program.second.c_str());
+  }
+  // False when the payload could not be read or written out.
+  bool Complete() const { return complete_; }
+  // Name -> Windows path.
+  const std::vector<std::pair<std::string, std::wstring>>& Programs() const { return programs_; }
+
+ private:
+  std::wstring setupExe_;
+  std::vector<std::pair<std::string, std::wstring>> programs_;
+  bool complete_ = false;
+};
 
 // Every program imports only DLLs that Windows takes from the system folder
 // whatever lies beside the program: its known DLLs (as Windows 10 lists them
@@ -165,8 +266,7 @@ ImageFacts ReadImage(const std::wstring& path) {
 // for Common-Controls 6, which then comes from the side-by-side store. Any
 // other DLL would be looked for in the program's folder first, which the
 // user (or anything the user runs) can write: a Downloads folder for the
-// installer, the install folder and %TEMP% for the others. The installed
-// programs are checked as the installer carries them.
+// installer, the install folder and %TEMP% for the others.
 TEST(Payload, ProgramsImportKnownDllsOnly) {
   const char* known[] = {
       "advapi32.dll", "clbcatq.dll",  "combase.dll",  "comdlg32.dll", "coml2.dll",
@@ -175,29 +275,9 @@ TEST(Payload, ProgramsImportKnownDllsOnly) {
       "ole32.dll",    "oleaut32.dll", "psapi.dll",    "rpcrt4.dll",   "sechost.dll",
       "setupapi.dll", "shcore.dll",   "shell32.dll",  "shlwapi.dll",  "user32.dll",
       "wldap32.dll",  "ws2_32.dll"};
-  const std::wstring setupExe = Checked("TOV_CHECK_SETUP", nullptr, SetupExe);
-  std::map<std::string, Entry> entries;
-  ASSERT_TRUE(ReadZip(PayloadOf(setupExe), entries));
-
-  std::vector<std::pair<std::string, std::wstring>> programs = {{"TovelinSetup.exe", setupExe}};
-  wchar_t temp[MAX_PATH];
-  ASSERT_TRUE(GetTempPathW(MAX_PATH, temp));
-  // Programs given with TOV_PAYLOAD_DIR are a product team's own, not ours.
-  const char* given = getenv("TOV_CHECK_PAYLOAD_DIR");
-  std::vector<const char*> payload;
-  if (!given || !*given) payload = {"tovelin.exe", "UnInst.exe"};
-  for (const char* name : payload) {
-    ASSERT_TRUE(entries.count(name));
-    std::wstring out = std::wstring(temp) + L"tovimports-" + std::wstring(name, name + strlen(name));
-    HANDLE h = CreateFileW(out.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    DWORD n = 0;
-    WriteFile(h, entries[name].data.data(), static_cast<DWORD>(entries[name].data.size()), &n,
-              nullptr);
-    CloseHandle(h);
-    programs.push_back({name, out});
-  }
-  for (const auto& [name, path] : programs) {
+  CShippedPrograms shipped;
+  ASSERT_TRUE(shipped.Complete());
+  for (const auto& [name, path] : shipped.Programs()) {
     SCOPED_TRACE(name);
     ImageFacts facts = ReadImage(path);
     ASSERT_TRUE(facts.read);
@@ -210,7 +290,42 @@ TEST(Payload, ProgramsImportKnownDllsOnly) {
       for (const char* k : known) ok = ok || dll == k;
       EXPECT_TRUE(ok) << "imports " << dll;
     }
-    if (path != setupExe) DeleteFileW(path.c_str());
+  }
+}
+
+// Every program declares what Windows and its binary analysers look for:
+// the systems it was written for (else Windows applies Vista-era
+// compatibility behaviour), a randomisable base and no-execute data, that it
+// is terminal-server aware (else a Remote Desktop host redirects its registry
+// and INI writes), that it registers no structured exception handler (a
+// 32-bit image without a SafeSEH table must say so), and that its functions
+// check a stack guard.
+TEST(Payload, ProgramsDeclareWhatWindowsExpects) {
+  const char* supportedOs[] = {
+      "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  // Windows 7
+      "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  // Windows 8
+      "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",  // Windows 8.1
+      "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  // Windows 10 and 11
+  };
+  const std::pair<WORD, const char*> flags[] = {
+      {IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE, "DYNAMIC_BASE"},
+      {IMAGE_DLLCHARACTERISTICS_NX_COMPAT, "NX_COMPAT"},
+      {IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE, "TERMINAL_SERVER_AWARE"},
+      {IMAGE_DLLCHARACTERISTICS_NO_SEH, "NO_SEH"},
+  };
+  CShippedPrograms shipped;
+  ASSERT_TRUE(shipped.Complete());
+  for (const auto& [name, path] : shipped.Programs()) {
+    SCOPED_TRACE(name);
+    ImageFacts facts = ReadImage(path);
+    ASSERT_TRUE(facts.read);
+    for (const char* id : supportedOs)
+      EXPECT_NE(std::string::npos, facts.manifest.find(std::string("<supportedOS Id=\"") + id))
+          << "no supportedOS " << id;
+    for (const auto& [flag, what] : flags)
+      EXPECT_TRUE(facts.dllCharacteristics & flag) << "header lacks " << what;
+    EXPECT_GT(facts.guardSaves, 0) << "no function saves a stack guard";
+    EXPECT_GT(facts.guardChecks, 0) << "no function checks a stack guard";
   }
 }
 

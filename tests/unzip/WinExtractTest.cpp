@@ -137,19 +137,12 @@ TEST(ZipReaderExtractWin, RelativeTargetsAndFolderEntriesUseTheCurrentFolder) {
             Tree(d.Path()));
 }
 
-TEST(EnsureFolderPathWin, MakesEveryPrefixThatEndsAtASeparator) {
+// Windows paths: separators of both kinds in any order, and a drive root,
+// which exists and need not be made.
+TEST(CreateDirectoryTreeWin, MakesMixedSeparatorChainsAndAcceptsADriveRoot) {
   ScratchDir d;
-  // Trailing separator: every level is made, the last decides the result.
-  EXPECT_TRUE(EnsureFolderPath(d.W("a/b/").c_str()));
-  EXPECT_TRUE(fs::is_directory(d.Path() / "a" / "b"));
-  // No trailing separator: the last component is not made.
-  EXPECT_TRUE(EnsureFolderPath(d.W("c/d").c_str()));
-  EXPECT_TRUE(fs::is_directory(d.Path() / "c"));
-  EXPECT_FALSE(fs::exists(d.Path() / "c" / "d"));
-  // Backslashes are searched first: t\y/z\ never tries t\y on its own.
   std::wstring mixed = d.W("t") + L"\\y/z\\";
-  EXPECT_FALSE(EnsureFolderPath(mixed.c_str()));
-  EXPECT_TRUE(fs::is_directory(d.Path() / "t"));
-  EXPECT_FALSE(fs::exists(d.Path() / "t" / "y"));
-  EXPECT_TRUE(EnsureFolderPath(L"C:\\"));
+  EXPECT_TRUE(CreateDirectoryTree(mixed.c_str()));
+  EXPECT_TRUE(fs::is_directory(d.Path() / "t" / "y" / "z"));
+  EXPECT_TRUE(CreateDirectoryTree(L"C:\\"));
 }

@@ -1,0 +1,25 @@
+// A program with the programs' stack protector. "smasher guard" ends with
+// its stack guard as exit code; "smasher smash TEXT" copies TEXT into an
+// 8-byte buffer on its stack, which a text longer than that overruns.
+#include <windows.h>
+
+#include <cstdint>
+
+extern "C" uintptr_t __stack_chk_guard;
+
+namespace {
+
+__attribute__((noinline)) int CopyToStack(const wchar_t* text) {
+  volatile char buffer[8];
+  int length = lstrlenW(text);
+  for (int i = 0; i < length; ++i) buffer[i] = static_cast<char>(text[i]);
+  return buffer[0];
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc == 2 && lstrcmpW(argv[1], L"guard") == 0) return static_cast<int>(__stack_chk_guard);
+  if (argc == 3 && lstrcmpW(argv[1], L"smash") == 0) return CopyToStack(argv[2]) == 'x' ? 0 : 1;
+  return 2;
+}
