@@ -71,15 +71,15 @@ class CDlgBase {
     m_smallIcon = SetIcon(h, ICON_SMALL, SM_CXSMICON, SM_CYSMICON, dpi);
   }
 
-  // The program's icon made at the size the system gives `cx` and `cy` (its
-  // size at the system's DPI), scaled to `dpi`, and given to the window.
-  static CIcon SetIcon(HWND h, WPARAM which, int cx, int cy, UINT dpi) {
-    UINT systemDpi = GetSystemDpi();
+  // The program's icon at the size of the system metrics `cxMetric` and
+  // `cyMetric` (given at the system's DPI) scaled to `dpi`, given to the
+  // window as its `which` icon.
+  static CIcon SetIcon(HWND h, WPARAM which, int cxMetric, int cyMetric, UINT dpi) {
+    const int systemDpi = static_cast<int>(GetSystemDpi());
     CIcon icon(static_cast<HICON>(LoadImageW(
         g_appModule.GetResourceInstance(), MAKEINTRESOURCEW(IDI_INSTALLER), IMAGE_ICON,
-        MulDiv(GetSystemMetrics(cx), static_cast<int>(dpi), static_cast<int>(systemDpi)),
-        MulDiv(GetSystemMetrics(cy), static_cast<int>(dpi), static_cast<int>(systemDpi)),
-        LR_DEFAULTCOLOR)));
+        MulDiv(GetSystemMetrics(cxMetric), static_cast<int>(dpi), systemDpi),
+        MulDiv(GetSystemMetrics(cyMetric), static_cast<int>(dpi), systemDpi), LR_DEFAULTCOLOR)));
     SendMessageW(h, WM_SETICON, which, reinterpret_cast<LPARAM>(icon.Get()));
     return icon;
   }
