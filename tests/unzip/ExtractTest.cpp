@@ -55,14 +55,15 @@ TEST(UnzipToFolder, UnpacksFilesAndFoldersInWalkOrder) {
   std::string big = Big(100000);  // several 16 KiB blocks in and out
   std::string binary;
   for (int i = 0; i < 40000; ++i) binary += static_cast<char>((i * 7919) >> 3);
+  // A folder is known by its attribute; its name need not end in a separator.
   a.entries = {Folder("docs/"), Folder("docs/deep/"), File("docs/readme.txt", big),
                File("docs/deep/raw.bin", binary, 0), File("empty.txt", "", 0),
-               File("empty-deflated.txt", "", 8)};
+               File("empty-deflated.txt", "", 8), Folder("bare")};
   a.comment = "archive comment";
   Unpacked r(a);
   ASSERT_EQ(1, r.result);
   EXPECT_EQ((std::set<std::string>{"docs/", "docs/deep/", "docs/readme.txt", "docs/deep/raw.bin",
-                                   "empty.txt", "empty-deflated.txt"}),
+                                   "empty.txt", "empty-deflated.txt", "bare/"}),
             Tree(r.Target()));
   EXPECT_EQ(big, ReadText(r.Target() / "docs" / "readme.txt"));
   EXPECT_EQ(binary, ReadText(r.Target() / "docs" / "deep" / "raw.bin"));
