@@ -7,7 +7,6 @@
 #include "AppModule.h"
 #include "DlgNewInstall.h"
 #include "Dpi.h"
-#include "GdiplusLoader.h"
 #include "InstallProgress.h"
 #include "InstallerTitle.h"
 #include "InstanceMutex.h"
@@ -26,7 +25,6 @@ int Run(LPWSTR /*commandLine: not used*/, int showCmd) {
   g_appModule.AddMessageLoop(&loop);
 
   CInstallProgress::GetInstance().InitDefaultPaths();
-  StartGdiplus();
   // Fonts for the system's scale; the window makes them again for its
   // monitor's if that differs.
   CSkinResources::GetInstance().SetDpi(GetSystemDpi());

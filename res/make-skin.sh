@@ -2,8 +2,9 @@
 # Draws the installer's skin images at each scale the program carries
 # (committed beside this script, so the build does not need it). Every
 # length is the 1x one times the scale, rounded, and drawn at that size:
-# nothing is an enlarged 1x picture. Needs ImageMagick 6 and the Droid Sans
-# Fallback font (Debian: fonts-droid-fallback), and Python 3.
+# nothing is an enlarged 1x picture. Needs ImageMagick 6, the Droid Sans
+# Fallback font (Debian: fonts-droid-fallback) and zopflipng (Debian:
+# zopfli).
 #   res/make-skin.sh [output folder]   (default: the folder of this script)
 #
 #   background.png   509 x 260   the window's face: blue field in a dark
@@ -11,8 +12,9 @@
 #   install.png      488 x 37    4 frames of 122 x 37: normal, hot, pressed, empty
 #   close.png        104 x 22    4 frames of 26 x 22: grey, white, on light red, on red
 # and the same as NAME-150.png (1.5x) and NAME-200.png (2x), each frame and
-# the face round(1x size * scale) pixels, stored as palette PNGs with alpha
-# (palette-png.py).
+# the face round(1x size * scale) pixels. The files are recompressed with
+# zopflipng: what the program decodes (ui/PngDecode.h) takes every kind it
+# writes.
 set -e
 # Smallest lossless files: Paeth filter on every row, no metadata chunks.
 PNGOPT="-define png:compression-level=9 -define png:compression-filter=4 -define png:compression-strategy=0 -define png:exclude-chunks=all"
@@ -99,6 +101,8 @@ skin() {  # scale suffix
 skin 1 ""
 skin 1.5 -150
 skin 2 -200
-# The larger art as palette PNGs with alpha: the same pixels in fewer bytes
-# (the 1x files stay as they have always been).
-python3 "$(dirname "$0")/palette-png.py" "$OUT"/*-150.png "$OUT"/*-200.png
+# Every file recompressed losslessly, each in the PNG kind that stores its
+# pixels in the fewest bytes (palette with alpha, grey with alpha or RGBA).
+for f in "$OUT"/background*.png "$OUT"/install*.png "$OUT"/close*.png; do
+  zopflipng -y -m --iterations=60 --filters=01234mepb "$f" "$f" >/dev/null
+done

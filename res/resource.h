@@ -1,7 +1,7 @@
 #pragma once
 // Resource ids of the installer executable.
 
-#define IDI_INSTALLER 128       /* icon group: the program's icon, ten images */
+#define IDI_INSTALLER 128       /* icon group: the program's icon, five images */
 #define IDD_NEWINSTALL 201      /* the installer dialog's template */
 #define IDR_PAYLOAD 228         /* type "BIN": the ZIP payload */
 #define IDR_SKIN_BACKGROUND 205 /* type "PNG": the window's face, 509 x 260 */

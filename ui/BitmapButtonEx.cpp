@@ -2,7 +2,6 @@
 
 #include "AppModule.h"
 #include "MessageMap.h"
-#include "SystemGdi.h"
 
 namespace tov {
 
@@ -240,7 +239,7 @@ void CBitmapButtonEx::DrawFocusRing(HDC dc) {
   BITMAPINFO bi = {};
   bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 1, 1, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   void* bits = nullptr;
-  CGdiObject pixel(CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  CBitmap pixel(CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
   CMemoryDC src(CreateCompatibleDC(dc));
   if (!pixel || !bits || !src) return;
   *static_cast<DWORD*>(bits) =
@@ -252,8 +251,8 @@ void CBitmapButtonEx::DrawFocusRing(HDC dc) {
                         {r.right - w, r.top + w, r.right, r.bottom - w}};
   BLENDFUNCTION blend = {AC_SRC_OVER, 0, m_ringAlpha, 0};
   for (const RECT& s : sides)
-    SystemAlphaBlend(dc, s.left, s.top, s.right - s.left, s.bottom - s.top, src.Get(), 0, 0, 1, 1,
-                     blend);
+    GdiAlphaBlend(dc, s.left, s.top, s.right - s.left, s.bottom - s.top, src.Get(), 0, 0, 1, 1,
+                  blend);
   SelectObject(src.Get(), old);
 }
 

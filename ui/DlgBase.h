@@ -6,6 +6,7 @@
 
 #include "AppModule.h"
 #include "Dpi.h"
+#include "Handles.h"
 #include "InstallerTitle.h"
 #include "MessageMap.h"
 #include "SkinResources.h"
@@ -54,21 +55,33 @@ class CDlgBase {
     SIZE size = WindowSizeAt(h, dpi);
     SetWindowPos(h, nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOMOVE);
 
-    HINSTANCE inst = g_appModule.GetResourceInstance();
-    HANDLE big = LoadImageW(inst, MAKEINTRESOURCEW(IDI_INSTALLER), IMAGE_ICON,
-                            GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
-                            LR_DEFAULTCOLOR);
-    SendMessageW(h, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
-    HANDLE small = LoadImageW(inst, MAKEINTRESOURCEW(IDI_INSTALLER), IMAGE_ICON,
-                              GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
-                              LR_DEFAULTCOLOR);
-    SendMessageW(h, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
-
+    SetIcons(dpi);
     CenterOnWorkArea(h);
     SendMessageW(h, WM_SETFONT,
                  reinterpret_cast<WPARAM>(CSkinResources::GetInstance().m_hDialogFont.Get()), TRUE);
     handled = false;
     return 0;
+  }
+
+  // The window's big and small icons at `dpi`, held by this dialog; the
+  // ones given before are destroyed once the window shows the new ones.
+  void SetIcons(UINT dpi) {
+    HWND h = Wnd();
+    m_bigIcon = SetIcon(h, ICON_BIG, SM_CXICON, SM_CYICON, dpi);
+    m_smallIcon = SetIcon(h, ICON_SMALL, SM_CXSMICON, SM_CYSMICON, dpi);
+  }
+
+  // The program's icon at the size of the system metrics `cxMetric` and
+  // `cyMetric` (given at the system's DPI) scaled to `dpi`, given to the
+  // window as its `which` icon.
+  static CIcon SetIcon(HWND h, WPARAM which, int cxMetric, int cyMetric, UINT dpi) {
+    const int systemDpi = static_cast<int>(GetSystemDpi());
+    CIcon icon(static_cast<HICON>(LoadImageW(
+        g_appModule.GetResourceInstance(), MAKEINTRESOURCEW(IDI_INSTALLER), IMAGE_ICON,
+        MulDiv(GetSystemMetrics(cxMetric), static_cast<int>(dpi), systemDpi),
+        MulDiv(GetSystemMetrics(cyMetric), static_cast<int>(dpi), systemDpi), LR_DEFAULTCOLOR)));
+    SendMessageW(h, WM_SETICON, which, reinterpret_cast<LPARAM>(icon.Get()));
+    return icon;
   }
 
   static void CenterOnWorkArea(HWND h) {
@@ -97,6 +110,7 @@ class CDlgBase {
     CSkinResources& skin = CSkinResources::GetInstance();
     skin.SetDpi(dpi);
     SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(skin.m_hDialogFont.Get()), FALSE);
+    SetIcons(dpi);
     SIZE size = WindowSizeAt(h, dpi);
     UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (suggested ? 0 : SWP_NOMOVE);
     SetWindowPos(h, nullptr, suggested ? suggested->left : 0, suggested ? suggested->top : 0,
@@ -121,6 +135,9 @@ class CDlgBase {
     handled = false;
     return 0;
   }
+
+  CIcon m_bigIcon;
+  CIcon m_smallIcon;
 };
 
 // CDlgBase's entries, offered each message before the dialog's own.

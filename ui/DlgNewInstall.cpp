@@ -12,8 +12,11 @@ namespace {
 // the images' sizes are.
 constexpr RECT kInstallPlace = {193, 185, 193 + 122, 185 + 37};
 constexpr RECT kClosePlace = {482, 1, 482 + 26, 1 + 22};
-// Rounded corners of the window's region (96 DPI).
-constexpr int kCornerEllipse = 6;
+// Rounded corners of the window's region: an ellipse of radius 3 at 96 DPI.
+// The radius is what scales, so that the ellipse's width stays even: GDI
+// cuts an odd one's corner unevenly (at 1.5x, 9 would keep the second
+// pixel of the diagonal where its neighbours are cut).
+constexpr int kCornerRadius = 3;
 // What each button says: its text, the name screen readers read (the
 // images carry the words for the eye), and its tooltip.
 constexpr wchar_t kInstallText[] = L"立即安装";
@@ -139,7 +142,7 @@ void CDlgNewInstall::LayOut(UINT dpi) {
 
   RECT r;
   GetWindowRect(m_hWnd, &r);
-  int corner = ScaleToDpi(kCornerEllipse, dpi);
+  int corner = 2 * ScaleToDpi(kCornerRadius, dpi);
   CGdiObject region(CreateRoundRectRgn(0, 0, r.right - r.left, r.bottom - r.top, corner, corner));
   if (region && SetWindowRgn(m_hWnd, static_cast<HRGN>(region.Get()), TRUE))
     region.Release();  // the window's now

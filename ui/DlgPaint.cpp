@@ -4,7 +4,6 @@
 #include "DlgNewInstall.h"
 #include "Handles.h"
 #include "OffscreenDC.h"
-#include "SystemGdi.h"
 
 namespace tov {
 
@@ -20,8 +19,8 @@ void CDlgNewInstall::DrawFace(HDC dc, const RECT& client) {
   GetObjectW(face, sizeof bm, &bm);
   HGDIOBJ old = SelectObject(src.Get(), face);
   BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  SystemAlphaBlend(dc, 0, 0, bm.bmWidth, bm.bmHeight, src.Get(), 0, 0, bm.bmWidth, bm.bmHeight,
-                   blend);
+  GdiAlphaBlend(dc, 0, 0, bm.bmWidth, bm.bmHeight, src.Get(), 0, 0, bm.bmWidth, bm.bmHeight,
+                blend);
   SelectObject(src.Get(), old);
 }
 

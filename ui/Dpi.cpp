@@ -1,19 +1,9 @@
 #include "Dpi.h"
 
 #include "Handles.h"
+#include "SystemLibrary.h"
 
 namespace tov {
-
-namespace {
-
-template <class Fn>
-Fn User32(const char* name) {
-  // user32 is loaded in every GUI process (and is a known DLL).
-  return reinterpret_cast<Fn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
-}
-
-}  // namespace
 
 UINT GetSystemDpi() {
   CScreenDC screen(GetDC(nullptr));
@@ -23,7 +13,7 @@ UINT GetSystemDpi() {
 
 UINT GetWindowDpi(HWND window) {
   using Fn = UINT(WINAPI*)(HWND);
-  static Fn getDpiForWindow = User32<Fn>("GetDpiForWindow");  // Windows 10 1607 on
+  static Fn getDpiForWindow = BindSystemFunction<Fn>(L"user32.dll", "GetDpiForWindow");  // Windows 10 1607 on
   UINT dpi = getDpiForWindow && window ? getDpiForWindow(window) : 0;
   return dpi ? dpi : GetSystemDpi();
 }
@@ -31,7 +21,7 @@ UINT GetWindowDpi(HWND window) {
 void DisableDialogDpiScaling(HWND dialog) {
   using Fn = BOOL(WINAPI*)(HWND, int, int);
   constexpr int kDisableAll = 0x0001;  // DDC_DISABLE_ALL
-  static Fn setBehavior = User32<Fn>("SetDialogDpiChangeBehavior");  // Windows 10 1703 on
+  static Fn setBehavior = BindSystemFunction<Fn>(L"user32.dll", "SetDialogDpiChangeBehavior");  // Windows 10 1703 on
   if (setBehavior) setBehavior(dialog, kDisableAll, kDisableAll);
 }
 

@@ -4,8 +4,8 @@
 
 #include "AppModule.h"
 #include "Dpi.h"
-#include "GdiplusLoader.h"
 #include "Handles.h"
+#include "PngResource.h"
 #include "SkinScale.h"
 #include "resource.h"
 
@@ -77,11 +77,11 @@ void CSkinResources::CreateFonts() {
   m_hButtonFont.Reset(MakeFont(row.face, ScaleToDpi(row.buttonHeight, m_dpi), row.buttonWeight));
 }
 
-HBITMAP CSkinResources::LoadPng(WORD id) {
-  return LoadResourceBitmap(g_appModule.GetResourceInstance(), id, kPngType);
+CBitmap CSkinResources::LoadPng(WORD id) {
+  return LoadPngResource(g_appModule.GetResourceInstance(), id, kPngType);
 }
 
-HBITMAP CSkinResources::LoadPicture(int picture, int frames, int cx, int cy) {
+CBitmap CSkinResources::LoadPicture(int picture, int frames, int cx, int cy) {
   const ArtScale* art = &kArt[kArtCount - 1];
   for (const ArtScale& a : kArt) {
     if (a.dpi >= m_dpi) {
@@ -89,18 +89,17 @@ HBITMAP CSkinResources::LoadPicture(int picture, int frames, int cx, int cy) {
       break;
     }
   }
-  CGdiObject drawn(LoadPng(art->id[picture]));
+  CBitmap drawn = LoadPng(art->id[picture]);
   // Art of this very scale is used as it is (an image list cuts a strip by
   // its own width, as at 96 DPI).
-  if (!drawn || art->dpi == m_dpi) return static_cast<HBITMAP>(drawn.Release());
-  return ResampleStrip(static_cast<HBITMAP>(drawn.Get()), frames, cx, cy);
+  if (!drawn || art->dpi == m_dpi) return drawn;
+  return ResampleStrip(drawn.Get(), frames, cx, cy);
 }
 
 HBITMAP CSkinResources::GetBackground() {
   if (!m_hBackground)
-    m_hBackground.Reset(
-        LoadPicture(kFace, 1, ScaleToDpi(kFaceCx, m_dpi), ScaleToDpi(kFaceCy, m_dpi)));
-  return static_cast<HBITMAP>(m_hBackground.Get());
+    m_hBackground = LoadPicture(kFace, 1, ScaleToDpi(kFaceCx, m_dpi), ScaleToDpi(kFaceCy, m_dpi));
+  return m_hBackground.Get();
 }
 
 CImageList CSkinResources::GetInstallButtonImages() {
@@ -116,13 +115,13 @@ CImageList CSkinResources::MakeImageList(int picture, int cx, int cy) {
   cy = ScaleToDpi(cy, m_dpi);
   CImageList list(ImageList_Create(cx, cy, ILC_COLOR32, kImagesPerStrip, 0));
   if (!list) return list;
-  CGdiObject strip(LoadPicture(picture, kImagesPerStrip, cx, cy));
+  CBitmap strip = LoadPicture(picture, kImagesPerStrip, cx, cy);
   if (strip) {
     // Our bitmaps are premultiplied. An image list that premultiplies again
     // when drawing would show every translucent pixel too dark, so it gets
     // the strip in straight alpha instead (see ImageListPremultipliesOnDraw).
-    if (ImageListPremultipliesOnDraw()) UnpremultiplyBitmap(static_cast<HBITMAP>(strip.Get()));
-    ImageList_Add(list.Get(), static_cast<HBITMAP>(strip.Get()), nullptr);
+    if (ImageListPremultipliesOnDraw()) UnpremultiplyBitmap(strip.Get());
+    ImageList_Add(list.Get(), strip.Get(), nullptr);
   }
   ImageList_SetImageCount(list.Get(), kImagesPerStrip);
   return list;
@@ -139,15 +138,15 @@ bool ImageListPremultipliesOnDraw() {
   BITMAPINFO bi = TopDown32(1, 1);
   void* srcBits = nullptr;
   void* dstBits = nullptr;
-  CGdiObject src(CreateDIBSection(screen.Get(), &bi, DIB_RGB_COLORS, &srcBits, nullptr, 0));
-  CGdiObject dst(CreateDIBSection(screen.Get(), &bi, DIB_RGB_COLORS, &dstBits, nullptr, 0));
+  CBitmap src(CreateDIBSection(screen.Get(), &bi, DIB_RGB_COLORS, &srcBits, nullptr, 0));
+  CBitmap dst(CreateDIBSection(screen.Get(), &bi, DIB_RGB_COLORS, &dstBits, nullptr, 0));
   CMemoryDC dc(CreateCompatibleDC(screen.Get()));
   screen.Reset();
   CImageList list(ImageList_Create(1, 1, ILC_COLOR32, 1, 0));
   if (src && dst && dc && list) {
     *static_cast<DWORD*>(srcBits) = 0x80808080;
     *static_cast<DWORD*>(dstBits) = 0;
-    if (ImageList_Add(list.Get(), static_cast<HBITMAP>(src.Get()), nullptr) == 0) {
+    if (ImageList_Add(list.Get(), src.Get(), nullptr) == 0) {
       HGDIOBJ old = SelectObject(dc.Get(), dst.Get());
       ImageList_Draw(list.Get(), 0, dc.Get(), 0, 0, ILD_NORMAL);
       GdiFlush();

@@ -29,9 +29,9 @@ class CSkinResources {
   // (once, at start-up; again by SetDpi).
   void CreateFonts();
 
-  // Decodes PNG resource `id` of the program's module anew; the caller owns
-  // the bitmap (premultiplied alpha). Null on failure.
-  HBITMAP LoadPng(WORD id);
+  // Decodes PNG resource `id` of the program's module anew (premultiplied
+  // alpha). Empty on failure.
+  CBitmap LoadPng(WORD id);
 
   // The window's face (509 x 260 at 96 DPI), kept by the skin until the DPI
   // changes; callers borrow it. A failed load is tried again on the next
@@ -54,10 +54,10 @@ class CSkinResources {
   // One of the skin's pictures (kFace, kInstall, kClose) as `frames` frames
   // of cx x cy device pixels: drawn for this scale, or reduced from the
   // nearest larger scale that has art.
-  HBITMAP LoadPicture(int picture, int frames, int cx, int cy);
+  CBitmap LoadPicture(int picture, int frames, int cx, int cy);
 
   UINT m_dpi = 96;
-  CGdiObject m_hBackground;
+  CBitmap m_hBackground;
 };
 
 // Whether this system's image lists premultiply 32-bit images by their

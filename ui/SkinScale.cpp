@@ -56,26 +56,26 @@ BYTE ToByte(float v, float max) {
 
 }  // namespace
 
-HBITMAP ResampleStrip(HBITMAP source, int frames, int cx, int cy) {
+CBitmap ResampleStrip(HBITMAP source, int frames, int cx, int cy) {
   BITMAP bm = {};
   if (frames < 1 || cx < 1 || cy < 1 || !GetObjectW(source, sizeof bm, &bm) ||
       bm.bmWidth % frames != 0)
-    return nullptr;
+    return CBitmap();
   const int sw = bm.bmWidth / frames, sh = bm.bmHeight, w = bm.bmWidth;
   CBuffer<BYTE> in(static_cast<size_t>(w) * sh * 4);
   CBuffer<float> row(static_cast<size_t>(sw) * 4);
   CBuffer<float> across(static_cast<size_t>(cx) * sh * 4);  // one frame, rows done
   CBuffer<float> column(static_cast<size_t>(cy) * 4);
-  if (!in.Get() || !row.Get() || !across.Get() || !column.Get()) return nullptr;
+  if (!in.Get() || !row.Get() || !across.Get() || !column.Get()) return CBitmap();
   BITMAPINFO bi = TopDown32(w, sh);
   bool read = GetDIBits(CScreenDC(GetDC(nullptr)).Get(), source, 0, sh, in.Get(), &bi,
                         DIB_RGB_COLORS) == sh;
-  if (!read) return nullptr;
+  if (!read) return CBitmap();
 
   BITMAPINFO outInfo = TopDown32(cx * frames, cy);
   void* bits = nullptr;
-  HBITMAP out = CreateDIBSection(nullptr, &outInfo, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!out) return nullptr;
+  CBitmap out(CreateDIBSection(nullptr, &outInfo, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!out) return out;
   BYTE* dst = static_cast<BYTE*>(bits);
   for (int f = 0; f < frames; ++f) {
     for (int y = 0; y < sh; ++y) {

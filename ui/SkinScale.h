@@ -3,6 +3,8 @@
 // nearest larger scale, reduced.
 #include <windows.h>
 
+#include "Handles.h"
+
 namespace tov {
 
 // The description of a top-down 32-bit DIB of `cx` x `cy`, as the skin's
@@ -14,8 +16,8 @@ BITMAPINFO TopDown32(int cx, int cy);
 // own so that none bleeds into the next. Every new pixel is the mean of the
 // source area it covers, weighted by how much of each source pixel it covers
 // (area averaging): on premultiplied colours that keeps translucent edges
-// and plain fields exact. The caller owns the result, a 32-bit DIB section
-// of frames * cx x cy; null on failure.
-HBITMAP ResampleStrip(HBITMAP source, int frames, int cx, int cy);
+// and plain fields exact. The result is a 32-bit DIB section of
+// frames * cx x cy; empty on failure.
+CBitmap ResampleStrip(HBITMAP source, int frames, int cx, int cy);
 
 }  // namespace tov

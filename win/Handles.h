@@ -66,6 +66,18 @@ struct GdiTraits {
   static void Close(Type h) { ::DeleteObject(h); }
 };
 
+struct BitmapTraits {  // bitmaps handed to a caller (a GdiTraits kept typed)
+  using Type = HBITMAP;
+  static Type Empty() { return nullptr; }
+  static void Close(Type h) { ::DeleteObject(h); }
+};
+
+struct IconTraits {  // icons made by LoadImageW without LR_SHARED
+  using Type = HICON;
+  static Type Empty() { return nullptr; }
+  static void Close(Type h) { ::DestroyIcon(h); }
+};
+
 struct LocalTraits {  // LocalAlloc'd blocks (what many Win32 calls hand out)
   using Type = HLOCAL;
   static Type Empty() { return nullptr; }
@@ -102,6 +114,8 @@ using CHandle = CUnique<HandleTraits>;
 using CFileHandle = CUnique<FileTraits>;
 using CFindHandle = CUnique<FindTraits>;
 using CGdiObject = CUnique<GdiTraits>;
+using CBitmap = CUnique<BitmapTraits>;
+using CIcon = CUnique<IconTraits>;
 using CLocalMemory = CUnique<LocalTraits>;
 using CHeapMemory = CUnique<HeapTraits>;
 using CCoTaskMemory = CUnique<CoTaskMemTraits>;

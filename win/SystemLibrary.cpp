@@ -1,7 +1,5 @@
 #include "SystemLibrary.h"
 
-#include "Format.h"
-
 namespace tov {
 
 namespace {
@@ -15,25 +13,12 @@ bool RestrictDllSearchToSystem() {
   // Present from Windows 8, and on Windows 7 with the update that brought
   // LoadLibraryEx's search flags; looked up so that the program still
   // starts without it.
-  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-  auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesFn>(
-      reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
+  auto setDefault =
+      BindSystemFunction<SetDefaultDllDirectoriesFn>(L"kernel32.dll", "SetDefaultDllDirectories");
   bool restricted = setDefault && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32);
   // Without it, at least the current folder leaves the search.
   bool noCurrent = SetDllDirectoryW(L"") != FALSE;
   return restricted || noCurrent;
-}
-
-HMODULE LoadSystemLibrary(const wchar_t* name) {
-  HMODULE h = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (h || GetLastError() != ERROR_INVALID_PARAMETER) return h;
-  // The flag is unknown to this system: name the file by its full path.
-  wchar_t path[MAX_PATH];
-  UINT n = GetSystemDirectoryW(path, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return nullptr;
-  wchar_t full[MAX_PATH];
-  if (!FormatW(full, L"%s\\%s", path, name)) return nullptr;
-  return LoadLibraryExW(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 }  // namespace tov

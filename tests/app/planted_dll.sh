@@ -1,9 +1,10 @@
 #!/bin/sh
 # No DLL planted beside the installer is loaded, even with Wine told to
-# prefer native DLLs: the installer loads GDI+ and MSIMG32 from the system
-# folder only, and what they pull in (OLEAUT32 for GDI+) comes from there
-# too. The control run shows that a program searching the default way would
-# have loaded them.
+# prefer native DLLs, under the names of DLLs that are not known DLLs and
+# that a skinned window is apt to load by name: GDI+ and MSIMG32 (the
+# installer decodes its art itself and blends with GDI32) and OLEAUT32 (which
+# the shell's objects pull in). The control run shows that a program
+# searching the default way would have loaded them.
 #   planted_dll.sh PLANTED_DLL NAIVE_LOADER
 . "$TOV_SOURCE_DIR/tests/ui/guilib.sh"
 in_fresh_prefix "$@"
@@ -29,7 +30,7 @@ start_installer "$DIR/TovelinSetup.exe"
 wait_window || finish
 FIELD="91 111 210"
 move_to 20 240
-# Skin drawn: GDI+ decoded it and AlphaBlend drew it, from the system folder.
+# Skin drawn: decoded and blended without any of the planted DLLs.
 expect_px "background" 20 240 $FIELD
 expect_px "install button" 197 203 $(over_white "$FIELD" 38)
 move_to 494 11

@@ -10,7 +10,6 @@
 #include "AppModule.h"
 #include "DlgNewInstall.h"
 #include "Dpi.h"
-#include "GdiplusLoader.h"
 #include "SkinResources.h"
 #include "TestSurface.h"
 
@@ -47,9 +46,19 @@ class CPrint {
   tovtest::CSurface m_surface;
 };
 
+// An icon's width; 0 for a handle that is no icon (any more).
+int IconWidth(HICON icon) {
+  ICONINFO ii = {};
+  if (!icon || !GetIconInfo(icon, &ii)) return 0;
+  BITMAP bm = {};
+  GetObjectW(ii.hbmColor ? ii.hbmColor : ii.hbmMask, sizeof bm, &bm);
+  if (ii.hbmColor) DeleteObject(ii.hbmColor);
+  if (ii.hbmMask) DeleteObject(ii.hbmMask);
+  return bm.bmWidth;
+}
+
 TEST(DialogDpi, LaysItselfOutAgainAtEachScale) {
   g_appModule.Init(GetModuleHandleW(nullptr));
-  StartGdiplus();
   CSkinResources& skin = CSkinResources::GetInstance();
   skin.SetDpi(GetSystemDpi());
   skin.CreateFonts();
@@ -66,6 +75,10 @@ TEST(DialogDpi, LaysItselfOutAgainAtEachScale) {
   const std::string border = std::to_string(OverWhite(91, 89)) + " " +
                              std::to_string(OverWhite(111, 89)) + " " +
                              std::to_string(OverWhite(210, 89));
+  HICON smallBefore = reinterpret_cast<HICON>(SendMessageW(h, WM_GETICON, ICON_SMALL, 0));
+  HICON bigBefore = reinterpret_cast<HICON>(SendMessageW(h, WM_GETICON, ICON_BIG, 0));
+  ASSERT_EQ(IconWidth(smallBefore), 16);
+  ASSERT_EQ(IconWidth(bigBefore), 32);
   // 96 last: back where it started, exactly.
   for (UINT dpi : {120u, 144u, 192u, 240u, 96u}) {
     SCOPED_TRACE(dpi);
@@ -105,8 +118,8 @@ TEST(DialogDpi, LaysItselfOutAgainAtEachScale) {
     EXPECT_EQ(close.right - close.left, Sc(26, dpi));
     EXPECT_EQ(close.bottom - close.top, Sc(22, dpi));
 
-    // The region: the whole window, its corners rounded by a 6-pixel
-    // ellipse scaled.
+    // The region: the whole window, its corners rounded by an ellipse of
+    // radius 3 scaled (its width even at every scale: 10 at 144 DPI).
     HRGN region = CreateRectRgn(0, 0, 0, 0);
     ASSERT_NE(GetWindowRgn(h, region), ERROR);
     RECT box;
@@ -116,7 +129,7 @@ TEST(DialogDpi, LaysItselfOutAgainAtEachScale) {
     EXPECT_EQ(box.top, 0);
     EXPECT_EQ(box.right, ww - 1);  // a round rectangle leaves out its last column and row
     EXPECT_EQ(box.bottom, wh - 1);
-    HRGN expected = CreateRoundRectRgn(0, 0, ww, wh, Sc(6, dpi), Sc(6, dpi));
+    HRGN expected = CreateRoundRectRgn(0, 0, ww, wh, 2 * Sc(3, dpi), 2 * Sc(3, dpi));
     HRGN diff = CreateRectRgn(0, 0, 0, 0);
     EXPECT_EQ(CombineRgn(diff, region, expected, RGN_XOR), NULLREGION);
     DeleteObject(diff);
@@ -125,6 +138,16 @@ TEST(DialogDpi, LaysItselfOutAgainAtEachScale) {
     EXPECT_TRUE(PtInRegion(region, ww / 2, 0));
     DeleteObject(expected);
     DeleteObject(region);
+
+    // The icons made again at the new scale; the ones before destroyed.
+    HICON small = reinterpret_cast<HICON>(SendMessageW(h, WM_GETICON, ICON_SMALL, 0));
+    HICON big = reinterpret_cast<HICON>(SendMessageW(h, WM_GETICON, ICON_BIG, 0));
+    EXPECT_EQ(IconWidth(small), Sc(16, dpi));
+    EXPECT_EQ(IconWidth(big), Sc(32, dpi));
+    EXPECT_EQ(IconWidth(smallBefore), 0) << "the small icon before was not destroyed";
+    EXPECT_EQ(IconWidth(bigBefore), 0) << "the big icon before was not destroyed";
+    smallBefore = small;
+    bigBefore = big;
 
     LOGFONTW lf = {};
     ASSERT_TRUE(GetObjectW(skin.m_hDialogFont.Get(), sizeof lf, &lf));

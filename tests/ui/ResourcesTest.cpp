@@ -97,15 +97,14 @@ TEST_F(Resources, DialogTemplateHasNoCaptionAndTwoEmptyButtons) {
   }
 }
 
-TEST_F(Resources, IconGroupHoldsTenImages) {
+TEST_F(Resources, IconGroupHoldsTheShellsSizes) {
   const BYTE* p = Data(RT_GROUP_ICON, IDI_INSTALLER);
   ASSERT_TRUE(p);
   p += 4;
-  ASSERT_EQ(Read<WORD>(p), 10);
+  ASSERT_EQ(Read<WORD>(p), 5);
   struct {
     int size, bpp;
-  } want[] = {{256, 8}, {48, 8}, {32, 8}, {24, 8}, {16, 8},
-              {128, 32}, {48, 32}, {32, 32}, {24, 32}, {16, 32}};
+  } want[] = {{128, 32}, {48, 32}, {32, 32}, {24, 32}, {16, 32}};
   for (auto& w : want) {
     int cx = Read<BYTE>(p);
     p += 3;
@@ -118,13 +117,15 @@ TEST_F(Resources, IconGroupHoldsTenImages) {
 }
 
 TEST_F(Resources, SkinImagesArePngsOfTheirSizes) {
+  // Each stored in the PNG kind that holds its pixels in the fewest bytes:
+  // a palette with alpha (3), or grey with alpha (4) for the white buttons.
   struct {
-    int id, cx, cy;
-  } want[] = {{IDR_SKIN_BACKGROUND, 509, 260},     {IDR_SKIN_INSTALL, 488, 37},
-              {IDR_SKIN_CLOSE, 104, 22},          {IDR_SKIN_BACKGROUND_150, 764, 390},
-              {IDR_SKIN_INSTALL_150, 4 * 183, 56}, {IDR_SKIN_CLOSE_150, 4 * 39, 33},
-              {IDR_SKIN_BACKGROUND_200, 1018, 520}, {IDR_SKIN_INSTALL_200, 4 * 244, 74},
-              {IDR_SKIN_CLOSE_200, 4 * 52, 44}};
+    int id, cx, cy, kind;
+  } want[] = {{IDR_SKIN_BACKGROUND, 509, 260, 3},      {IDR_SKIN_INSTALL, 488, 37, 4},
+              {IDR_SKIN_CLOSE, 104, 22, 3},            {IDR_SKIN_BACKGROUND_150, 764, 390, 3},
+              {IDR_SKIN_INSTALL_150, 4 * 183, 56, 4},  {IDR_SKIN_CLOSE_150, 4 * 39, 33, 3},
+              {IDR_SKIN_BACKGROUND_200, 1018, 520, 3}, {IDR_SKIN_INSTALL_200, 4 * 244, 74, 4},
+              {IDR_SKIN_CLOSE_200, 4 * 52, 44, 3}};
   for (auto& w : want) {
     DWORD size = 0;
     const BYTE* p = Data(L"PNG", w.id, &size);
@@ -135,8 +136,7 @@ TEST_F(Resources, SkinImagesArePngsOfTheirSizes) {
     EXPECT_EQ(be32(p + 16), w.cx) << w.id;
     EXPECT_EQ(be32(p + 20), w.cy) << w.id;
     EXPECT_EQ(p[24], 8) << "8 bits per channel (or palette index)";
-    // The 1x art as RGBA, the larger art as a palette with alpha (tRNS).
-    EXPECT_EQ(p[25], w.id < IDR_SKIN_BACKGROUND_150 ? 6 : 3) << w.id;
+    EXPECT_EQ(p[25], w.kind) << w.id;
   }
 }
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "AppModule.h"
-#include "GdiplusLoader.h"
+#include "PngResource.h"
 #include "SkinResources.h"
 #include "SkinScale.h"
 #include "TestSurface.h"
@@ -41,15 +41,14 @@ class Skin : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     g_appModule.Init(GetModuleHandleW(nullptr));
-    StartGdiplus();
   }
 };
 
 TEST_F(Skin, DecodesPngIntoPremultipliedBitmaps) {
-  HBITMAP bg = LoadResourceBitmap(GetModuleHandleW(nullptr), IDR_SKIN_BACKGROUND, L"PNG");
+  CBitmap bg = LoadPngResource(GetModuleHandleW(nullptr), IDR_SKIN_BACKGROUND, L"PNG");
   ASSERT_TRUE(bg);
   int cx, cy;
-  auto px = Pixels(bg, cx, cy);
+  auto px = Pixels(bg.Get(), cx, cy);
   EXPECT_EQ(cx, 509);
   EXPECT_EQ(cy, 260);
   Pixel field = Split(px[240 * cx + 20]);
@@ -69,10 +68,9 @@ TEST_F(Skin, DecodesPngIntoPremultipliedBitmaps) {
     EXPECT_NEAR(p.b, 93 * p.a / 255.0, 1.0) << "x " << x;
   }
   EXPECT_GT(partial, 0);
-  DeleteObject(bg);
 
-  EXPECT_EQ(LoadResourceBitmap(GetModuleHandleW(nullptr), 4242, L"PNG"), nullptr);
-  EXPECT_EQ(LoadResourceBitmap(GetModuleHandleW(nullptr), IDR_SKIN_BACKGROUND, L"BIN"), nullptr);
+  EXPECT_FALSE(LoadPngResource(GetModuleHandleW(nullptr), 4242, L"PNG"));
+  EXPECT_FALSE(LoadPngResource(GetModuleHandleW(nullptr), IDR_SKIN_BACKGROUND, L"BIN"));
 }
 
 TEST_F(Skin, ButtonImagesDrawAsTheirAlphaSays) {
@@ -147,18 +145,17 @@ TEST_F(Skin, ReductionAveragesTheAreaEachPixelCovers) {
                        white, clear, dim, grey, grey, grey};
   HBITMAP strip = MakeBitmap(6, 2, src);
   ASSERT_TRUE(strip);
-  HBITMAP reduced = ResampleStrip(strip, 2, 2, 1);
+  CBitmap reduced = ResampleStrip(strip, 2, 2, 1);
   ASSERT_TRUE(reduced);
   int cx, cy;
-  auto px = Pixels(reduced, cx, cy);
+  auto px = Pixels(reduced.Get(), cx, cy);
   ASSERT_EQ(cx, 4);
   ASSERT_EQ(cy, 1);
   EXPECT_EQ(px[0], 0xAAAAAAAAu) << "(white + half clear) / 1.5 = 170";
   EXPECT_EQ(px[1], 0x14141414u) << "(half clear + dim 30) / 1.5 = 20";
   EXPECT_EQ(px[2], grey);
   EXPECT_EQ(px[3], grey);
-  EXPECT_EQ(ResampleStrip(strip, 4, 2, 1), nullptr) << "6 columns are not 4 frames";
-  DeleteObject(reduced);
+  EXPECT_FALSE(ResampleStrip(strip, 4, 2, 1)) << "6 columns are not 4 frames";
   DeleteObject(strip);
 }
 

@@ -59,6 +59,14 @@ ROOT=$(px $((WX - 3)) $((WY - 3)))
 for c in "$WX $WY" "$((WX + WW - 1)) $WY" "$WX $((WY + WH - 1))" "$((WX + WW - 1)) $((WY + WH - 1))"; do
   [ "$(px $c)" = "$ROOT" ] || fail "corner $c not cut: $(px $c)"
 done
+# From 1.5x on the curve also cuts each corner's second diagonal pixel (one
+# in from both edges), at every corner alike.
+if [ "$DPI" -ge 144 ]; then
+  for c in "$((WX + 1)) $((WY + 1))" "$((WX + WW - 2)) $((WY + 1))" \
+           "$((WX + 1)) $((WY + WH - 2))" "$((WX + WW - 2)) $((WY + WH - 2))"; do
+    [ "$(px $c)" = "$ROOT" ] || fail "corner's diagonal pixel $c not cut: $(px $c)"
+  done
+fi
 [ "$(px $WX $((WY + WH / 2)))" = "$ROOT" ] && fail "left edge cut away too"
 [ "$(px $((WX + WW / 2)) $WY)" = "$ROOT" ] && fail "top edge cut away too"
 
