@@ -260,6 +260,20 @@ class CShippedPrograms {
   bool complete_ = false;
 };
 
+// Reads each shipped program and hands its facts to `check`, traced with
+// its name.
+template <class Check>
+void CheckShippedPrograms(Check check) {
+  CShippedPrograms shipped;
+  ASSERT_TRUE(shipped.Complete());
+  for (const auto& [name, path] : shipped.Programs()) {
+    SCOPED_TRACE(name);
+    ImageFacts facts = ReadImage(path);
+    ASSERT_TRUE(facts.read);
+    check(facts);
+  }
+}
+
 // Every program imports only DLLs that Windows takes from the system folder
 // whatever lies beside the program: its known DLLs (as Windows 10 lists them
 // under Session Manager\KnownDLLs), and comctl32 where the manifest asks
@@ -275,12 +289,7 @@ TEST(Payload, ProgramsImportKnownDllsOnly) {
       "ole32.dll",    "oleaut32.dll", "psapi.dll",    "rpcrt4.dll",   "sechost.dll",
       "setupapi.dll", "shcore.dll",   "shell32.dll",  "shlwapi.dll",  "user32.dll",
       "wldap32.dll",  "ws2_32.dll"};
-  CShippedPrograms shipped;
-  ASSERT_TRUE(shipped.Complete());
-  for (const auto& [name, path] : shipped.Programs()) {
-    SCOPED_TRACE(name);
-    ImageFacts facts = ReadImage(path);
-    ASSERT_TRUE(facts.read);
+  CheckShippedPrograms([&](const ImageFacts& facts) {
     EXPECT_FALSE(facts.imports.empty());
     bool commonControls6 =
         facts.manifest.find("Microsoft.Windows.Common-Controls") != std::string::npos &&
@@ -290,7 +299,7 @@ TEST(Payload, ProgramsImportKnownDllsOnly) {
       for (const char* k : known) ok = ok || dll == k;
       EXPECT_TRUE(ok) << "imports " << dll;
     }
-  }
+  });
 }
 
 // Every program declares what Windows and its binary analysers look for:
@@ -313,12 +322,7 @@ TEST(Payload, ProgramsDeclareWhatWindowsExpects) {
       {IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE, "TERMINAL_SERVER_AWARE"},
       {IMAGE_DLLCHARACTERISTICS_NO_SEH, "NO_SEH"},
   };
-  CShippedPrograms shipped;
-  ASSERT_TRUE(shipped.Complete());
-  for (const auto& [name, path] : shipped.Programs()) {
-    SCOPED_TRACE(name);
-    ImageFacts facts = ReadImage(path);
-    ASSERT_TRUE(facts.read);
+  CheckShippedPrograms([&](const ImageFacts& facts) {
     for (const char* id : supportedOs)
       EXPECT_NE(std::string::npos, facts.manifest.find(std::string("<supportedOS Id=\"") + id))
           << "no supportedOS " << id;
@@ -326,7 +330,7 @@ TEST(Payload, ProgramsDeclareWhatWindowsExpects) {
       EXPECT_TRUE(facts.dllCharacteristics & flag) << "header lacks " << what;
     EXPECT_GT(facts.guardSaves, 0) << "no function saves a stack guard";
     EXPECT_GT(facts.guardChecks, 0) << "no function checks a stack guard";
-  }
+  });
 }
 
 }  // namespace
