@@ -27,7 +27,7 @@ class COffscreenDC {
   CMemoryDC m_hDC;
   HDC m_hDCTarget = nullptr;
   RECT m_rcArea = {};
-  CGdiObject m_hBitmap;
+  CBitmap m_hBitmap;
   HGDIOBJ m_hBitmapOld = nullptr;
 };
 

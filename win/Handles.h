@@ -66,7 +66,7 @@ struct GdiTraits {
   static void Close(Type h) { ::DeleteObject(h); }
 };
 
-struct BitmapTraits {  // bitmaps handed to a caller (a GdiTraits kept typed)
+struct BitmapTraits {  // every bitmap (fonts, brushes and regions: GdiTraits)
   using Type = HBITMAP;
   static Type Empty() { return nullptr; }
   static void Close(Type h) { ::DeleteObject(h); }
