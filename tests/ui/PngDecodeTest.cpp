@@ -30,7 +30,7 @@ void Chunk(Bytes& png, const char* type, const Bytes& body) {
 
 // A PNG of `rows` (each with its filter byte first), the compressed data
 // split into `idats` chunks.
-struct Spec {
+struct PngLayout {
   uint32_t cx, cy;
   int depth, colour;
   Bytes rows, palette, trns;
@@ -38,7 +38,7 @@ struct Spec {
   int interlace = 0;
 };
 
-Bytes MakePng(const Spec& s) {
+Bytes MakePng(const PngLayout& s) {
   Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   Bytes ihdr;
   Put32(ihdr, s.cx);
@@ -70,7 +70,7 @@ TEST(PngDecode, EveryColourTypeAndPaletteDepth) {
   // Expected values are BGRA, premultiplied and rounded to the nearest.
   struct Case {
     const char* what;
-    Spec spec;
+    PngLayout layout;
     std::vector<uint32_t> want;
   } cases[] = {
       {"grey", {2, 1, 8, 0, {0, 0x00, 0x80}}, {0xFF000000, 0xFF808080}},
@@ -93,7 +93,7 @@ TEST(PngDecode, EveryColourTypeAndPaletteDepth) {
   };
   for (auto& c : cases) {
     bool ok = false;
-    auto px = Decode(MakePng(c.spec), ok);
+    auto px = Decode(MakePng(c.layout), ok);
     EXPECT_TRUE(ok) << c.what;
     EXPECT_EQ(px, c.want) << c.what;
   }
@@ -113,7 +113,7 @@ TEST(PngDecode, EveryRowFilterOverChunks) {
     return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
   };
   for (int filter = 0; filter <= 4; ++filter) {
-    Spec s{3, 3, 8, 2, {}};
+    PngLayout s{3, 3, 8, 2, {}};
     s.idats = 3;
     for (int y = 0; y < 3; ++y) {
       s.rows.push_back(static_cast<uint8_t>(filter));
@@ -131,12 +131,12 @@ TEST(PngDecode, EveryRowFilterOverChunks) {
 }
 
 TEST(PngDecode, RefusesWhatItDoesNotTakeAndLeavesZeros) {
-  const Spec good{2, 1, 8, 2, {0, 1, 2, 3, 4, 5, 6}};
+  const PngLayout good{2, 1, 8, 2, {0, 1, 2, 3, 4, 5, 6}};
   Bytes truncated = MakePng(good);
   truncated.resize(truncated.size() - 20);  // into the IDAT
-  Bytes badFilter = MakePng(Spec{2, 1, 8, 2, {5, 1, 2, 3, 4, 5, 6}});
-  Bytes shortData = MakePng(Spec{2, 2, 8, 2, {0, 1, 2, 3, 4, 5, 6}});
-  Bytes noPalette = MakePng(Spec{1, 1, 8, 3, {0, 0}});
+  Bytes badFilter = MakePng(PngLayout{2, 1, 8, 2, {5, 1, 2, 3, 4, 5, 6}});
+  Bytes shortData = MakePng(PngLayout{2, 2, 8, 2, {0, 1, 2, 3, 4, 5, 6}});
+  Bytes noPalette = MakePng(PngLayout{1, 1, 8, 3, {0, 0}});
   Bytes notPng = MakePng(good);
   notPng[1] = 'Q';
   struct Case {
@@ -144,9 +144,9 @@ TEST(PngDecode, RefusesWhatItDoesNotTakeAndLeavesZeros) {
     Bytes png;
     bool sizeKnown;
   } cases[] = {
-      {"16-bit samples", MakePng(Spec{1, 1, 16, 2, Bytes(7)}), false},
-      {"interlaced", MakePng(Spec{1, 1, 8, 2, {0, 1, 2, 3}, {}, {}, 1, 1}), false},
-      {"palette of 8 bits at depth 3", MakePng(Spec{1, 1, 3, 3, {0, 0}}), false},
+      {"16-bit samples", MakePng(PngLayout{1, 1, 16, 2, Bytes(7)}), false},
+      {"interlaced", MakePng(PngLayout{1, 1, 8, 2, {0, 1, 2, 3}, {}, {}, 1, 1}), false},
+      {"palette of 8 bits at depth 3", MakePng(PngLayout{1, 1, 3, 3, {0, 0}}), false},
       {"not a PNG", notPng, false},
       {"cut short", truncated, true},
       {"unknown filter", badFilter, true},
