@@ -33,7 +33,7 @@ void Chunk(Bytes& png, const char* type, const Bytes& body) {
 struct PngLayout {
   uint32_t cx, cy;
   int depth, colour;
-  Bytes rows, palette, trns;
+  Bytes rows = {}, palette = {}, trns = {};
   int idats = 1;
   int interlace = 0;
 };
@@ -107,7 +107,8 @@ TEST(PngDecode, EveryRowFilterOverChunks) {
                              {255, 0, 255, 0, 255, 0, 33, 66, 99}};
   std::vector<uint32_t> want;
   for (auto& r : rgb)
-    for (int x = 0; x < 3; ++x) want.push_back(0xFF000000u | r[x * 3] << 16 | r[x * 3 + 1] << 8 | r[x * 3 + 2]);
+    for (int x = 0; x < 3; ++x)
+      want.push_back(0xFF000000u | r[x * 3] << 16 | r[x * 3 + 1] << 8 | r[x * 3 + 2]);
   auto paeth = [](int a, int b, int c) {
     int p = a + b - c, pa = abs(p - a), pb = abs(p - b), pc = abs(p - c);
     return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
@@ -156,7 +157,9 @@ TEST(PngDecode, RefusesWhatItDoesNotTakeAndLeavesZeros) {
   for (auto& c : cases) {
     PngSize size;
     EXPECT_EQ(ReadPngSize(c.png.data(), c.png.size(), size), c.sizeKnown) << c.what;
-    if (!c.sizeKnown) EXPECT_EQ(size.cx, 0) << c.what;
+    if (!c.sizeKnown) {
+      EXPECT_EQ(size.cx, 0) << c.what;
+    }
     std::vector<uint32_t> px(4, 0xDEADBEEF);
     size_t count = c.sizeKnown ? static_cast<size_t>(size.cx) * size.cy : 4;
     EXPECT_FALSE(DecodePng(c.png.data(), c.png.size(), px.data(), count)) << c.what;
