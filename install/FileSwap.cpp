@@ -22,8 +22,6 @@ bool WithSuffix(wchar_t (&out)[MAX_PATH], const wchar_t* file, const wchar_t* su
   return false;
 }
 
-bool Exists(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
-
 // Copies every byte of `in` to `out` and flushes `out` to the disk.
 bool CopyContents(HANDLE in, HANDLE out) {
   CHeapMemory buffer(HeapAlloc(GetProcessHeap(), 0, kCopyBlock));
@@ -99,7 +97,7 @@ bool RecoverSwap(const wchar_t* target) {
   wchar_t pending[MAX_PATH], aside[MAX_PATH];
   if (!PendingPathOf(pending, target) || !AsidePathOf(aside, target)) return false;
   // Cut between SwapMovingAside's two renames: the old file goes back.
-  if (!Exists(target) && Exists(aside)) MoveFileExW(aside, target, MOVEFILE_WRITE_THROUGH);
+  if (!PathFileExistsW(target) && PathFileExistsW(aside)) MoveFileExW(aside, target, MOVEFILE_WRITE_THROUGH);
   DeleteFileForce(aside);
   return DeleteFileForce(pending);
 }

@@ -2,6 +2,7 @@
 
 #include "AppModule.h"
 #include "MessageMap.h"
+#include "SkinScale.h"  // TopDown32
 
 namespace tov {
 
@@ -236,8 +237,7 @@ void CBitmapButtonEx::DrawFocusRing(HDC dc) {
   const int w = m_ringWidth;
   if (r.right - r.left < 2 * w || r.bottom - r.top < 2 * w) return;
   // One pixel of the colour, blended over each side at the ring's alpha.
-  BITMAPINFO bi = {};
-  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 1, 1, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  BITMAPINFO bi = TopDown32(1, 1);
   void* bits = nullptr;
   CBitmap pixel(CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
   CMemoryDC src(CreateCompatibleDC(dc));

@@ -13,7 +13,8 @@ UINT GetSystemDpi() {
 
 UINT GetWindowDpi(HWND window) {
   using Fn = UINT(WINAPI*)(HWND);
-  static Fn getDpiForWindow = BindSystemFunction<Fn>(L"user32.dll", "GetDpiForWindow");  // Windows 10 1607 on
+  // Windows 10 1607 on.
+  static Fn getDpiForWindow = BindSystemFunction<Fn>(L"user32.dll", "GetDpiForWindow");
   UINT dpi = getDpiForWindow && window ? getDpiForWindow(window) : 0;
   return dpi ? dpi : GetSystemDpi();
 }
@@ -21,7 +22,8 @@ UINT GetWindowDpi(HWND window) {
 void DisableDialogDpiScaling(HWND dialog) {
   using Fn = BOOL(WINAPI*)(HWND, int, int);
   constexpr int kDisableAll = 0x0001;  // DDC_DISABLE_ALL
-  static Fn setBehavior = BindSystemFunction<Fn>(L"user32.dll", "SetDialogDpiChangeBehavior");  // Windows 10 1703 on
+  // Windows 10 1703 on.
+  static Fn setBehavior = BindSystemFunction<Fn>(L"user32.dll", "SetDialogDpiChangeBehavior");
   if (setBehavior) setBehavior(dialog, kDisableAll, kDisableAll);
 }
 

@@ -28,8 +28,6 @@ wchar_t* Unquote(wchar_t* s) {
   return s;
 }
 
-bool Exists(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
-
 }  // namespace
 
 bool CUninstaller::Init(const wchar_t* selfPath) {
@@ -80,12 +78,12 @@ bool CUninstaller::OwnsAppPath() const {
 
 bool CUninstaller::OwnsLink(const Link& link) const {
   wchar_t target[MAX_PATH];
-  return link.file[0] && Exists(link.file) && ReadLinkTarget(link.file, target) &&
+  return link.file[0] && PathFileExistsW(link.file) && ReadLinkTarget(link.file, target) &&
          SamePath(target, link.target);
 }
 
 bool CUninstaller::IsInstalled() const {
-  if (Exists(m_mainExe) || OwnsUninstallEntry() || OwnsAppPath()) return true;
+  if (PathFileExistsW(m_mainExe) || OwnsUninstallEntry() || OwnsAppPath()) return true;
   for (const Link& link : m_links)
     if (OwnsLink(link)) return true;
   return false;
@@ -96,20 +94,20 @@ bool CUninstaller::IsInstalledUninstaller() const { return SamePath(m_selfPath, 
 UninstallResult CUninstaller::Remove() {
   bool complete = true;
 
-  // The product first: a running copy keeps its file. If the file cannot
-  // go (held open by some other program), stop here: the install stays
-  // whole, registered and linked, so that it can be uninstalled later.
   // What an update left beside the programs: one cut off is put right as
   // the next install would; an old product that still ran then and was
   // moved aside goes with the product.
   RecoverSwap(m_mainExe);
   RecoverSwap(m_uninstExe);
-  if (Exists(m_mainExe)) {
+  // The product first: a running copy keeps its file. If the file cannot
+  // go (held open by some other program), stop here: the install stays
+  // whole, registered and linked, so that it can be uninstalled later.
+  if (PathFileExistsW(m_mainExe)) {
     KillProcessesOfFile(m_mainExe, kEndTimeoutMs);
     if (!DeleteFileForce(m_mainExe, kDeleteTries, kDeleteRetryMs)) return kUninstallIncomplete;
   }
   wchar_t aside[MAX_PATH];
-  if (AsidePathOf(aside, m_mainExe) && Exists(aside)) {
+  if (AsidePathOf(aside, m_mainExe) && PathFileExistsW(aside)) {
     KillProcessesOfFile(aside, kEndTimeoutMs);
     // One that stays is deleted at the next restart, as the update asked.
     DeleteFileForce(aside, kDeleteTries, kDeleteRetryMs);
@@ -117,7 +115,8 @@ UninstallResult CUninstaller::Remove() {
 
   // Links are decided by their target before anything else changes.
   for (const Link& link : m_links)
-    if (OwnsLink(link) && !DeleteFileForce(link.file, kDeleteTries, kDeleteRetryMs)) complete = false;
+    if (OwnsLink(link) && !DeleteFileForce(link.file, kDeleteTries, kDeleteRetryMs))
+      complete = false;
   // The group goes only if nothing else is left in it.
   if (m_programsDir[0]) RemoveDirectoryW(m_programsDir);
 

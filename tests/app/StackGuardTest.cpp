@@ -23,7 +23,8 @@ DWORD RunSmasher(const std::wstring& arguments) {
                       &pi))
     return STILL_ACTIVE;
   DWORD code = STILL_ACTIVE;
-  if (WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+  if (WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0)
+    GetExitCodeProcess(pi.hProcess, &code);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   return code;

@@ -158,7 +158,9 @@ void CountGuardCode(const BYTE* base, const IMAGE_NT_HEADERS32* nt, ImageFacts& 
     }
     return false;
   };
-  auto at32 = [](const BYTE* p) { return DWORD(p[0] | p[1] << 8 | p[2] << 16 | DWORD(p[3]) << 24); };
+  auto at32 = [](const BYTE* p) {
+    return DWORD(p[0] | p[1] << 8 | p[2] << 16 | DWORD(p[3]) << 24);
+  };
   std::map<DWORD, int> saves, checks;
   for (const IMAGE_SECTION_HEADER* h = first; h != last; ++h) {
     if (!(h->Characteristics & IMAGE_SCN_MEM_EXECUTE)) continue;
@@ -233,7 +235,8 @@ class CShippedPrograms {
     if (!GetTempPathW(MAX_PATH, temp)) return;
     for (const char* name : {"tovelin.exe", "UnInst.exe"}) {
       if (!entries.count(name)) return;
-      std::wstring out = std::wstring(temp) + L"tovshipped-" + std::wstring(name, name + strlen(name));
+      std::wstring out =
+          std::wstring(temp) + L"tovshipped-" + std::wstring(name, name + strlen(name));
       HANDLE h = CreateFileW(out.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
       if (h == INVALID_HANDLE_VALUE) return;
       DWORD n = 0;
