@@ -1,10 +1,11 @@
 #include "PngDecode.h"
 
 #include <string.h>
-#include <zlib.h>
 
 #include <memory>
 #include <new>
+
+#include "Inflater.h"
 
 namespace tov {
 
@@ -100,57 +101,68 @@ uint32_t Premultiplied(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
   return (a << 24) | ((r * a + 127) / 255 << 16) | ((g * a + 127) / 255 << 8) | (b * a + 127) / 255;
 }
 
+// The chunks after the header, walked as the inflater asks for data: PLTE
+// and tRNS are read on the way, each IDAT's body is handed over, IEND ends
+// the data. A chunk that runs past the file, or a bad PLTE or tRNS, is a
+// failed read.
+struct ChunkWalk {
+  const uint8_t* png;
+  size_t size;
+  size_t at;  // the next chunk
+  int colour;
+  uint8_t rgb[256 * 3];
+  uint8_t alpha[256];
+  size_t colours;
+
+  bool Next(const uint8_t** data, size_t* length) {
+    *length = 0;
+    for (;;) {
+      if (size - at < 12) return false;
+      const uint8_t* c = png + at;
+      size_t len = Be32(c);
+      if (len > size - at - 12) return false;
+      const uint8_t* body = c + 8;
+      at += 12 + len;
+      if (IsType(c, "PLTE")) {
+        colours = len / 3;
+        if (len % 3 != 0 || colours > 256) return false;
+        memcpy(rgb, body, len);
+      } else if (IsType(c, "tRNS") && colour == 3) {
+        if (len > 256) return false;
+        memcpy(alpha, body, len);
+      } else if (IsType(c, "IDAT") && len > 0) {
+        *data = body;
+        *length = len;
+        return true;
+      } else if (IsType(c, "IEND")) {
+        return true;
+      }
+    }
+  }
+
+  static bool Pull(void* walk, const uint8_t** data, size_t* length) {
+    return static_cast<ChunkWalk*>(walk)->Next(data, length);
+  }
+};
+
 // Inflates the IDAT chunks that follow the header into `raw` (`rawSize`
-// bytes exactly) and reads PLTE and tRNS into `palette` (premultiplied).
+// bytes exactly: a stream that ends short of it or goes on past it fails)
+// and reads PLTE and tRNS into `palette` (premultiplied).
 bool ReadChunks(const uint8_t* png, size_t size, const Header& h, uint8_t* raw, size_t rawSize,
                 uint32_t* palette) {
-  uint8_t rgb[256 * 3] = {};
-  uint8_t alpha[256];
-  memset(alpha, 255, sizeof alpha);
-  size_t colours = 0;
-  z_stream z = {};
-  if (inflateInit(&z) != Z_OK) return false;
-  z.next_out = raw;
-  z.avail_out = static_cast<uInt>(rawSize);
-  bool ended = false, ok = true;
-  size_t at = 8 + 25;
-  while (ok && !ended) {
-    if (size - at < 12) {
-      ok = false;
-      break;
-    }
-    const uint8_t* c = png + at;
-    size_t len = Be32(c);
-    if (len > size - at - 12) {
-      ok = false;
-      break;
-    }
-    const uint8_t* body = c + 8;
-    if (IsType(c, "PLTE")) {
-      colours = len / 3;
-      ok = len % 3 == 0 && colours <= 256;
-      if (ok) memcpy(rgb, body, len);
-    } else if (IsType(c, "tRNS") && h.colour == 3) {
-      ok = len <= 256;
-      if (ok) memcpy(alpha, body, len);
-    } else if (IsType(c, "IDAT")) {
-      z.next_in = const_cast<uint8_t*>(body);
-      z.avail_in = static_cast<uInt>(len);
-      while (ok && z.avail_in > 0 && !ended) {
-        int r = inflate(&z, Z_NO_FLUSH);
-        ended = r == Z_STREAM_END;
-        ok = r == Z_OK || ended;
-      }
-    } else if (IsType(c, "IEND")) {
-      break;
-    }
-    at += 12 + len;
-  }
-  ok = ok && ended && z.avail_out == 0 && (h.colour != 3 || colours > 0);
-  inflateEnd(&z);
+  std::unique_ptr<ChunkWalk> walk(new (std::nothrow) ChunkWalk{png, size, 8 + 25, h.colour, {}, {}, 0});
+  std::unique_ptr<CInflater> inflater(
+      walk ? new (std::nothrow) CInflater(CInflater::Format::kZlib, &ChunkWalk::Pull, walk.get())
+           : nullptr);
+  if (!inflater) return false;
+  memset(walk->alpha, 255, sizeof walk->alpha);
+  size_t produced = 0;
+  bool ok = inflater->Inflate(raw, rawSize, &produced) == kInflateEnded && produced == rawSize &&
+            (h.colour != 3 || walk->colours > 0);
   for (size_t i = 0; i < 256; ++i)
-    palette[i] = i < colours ? Premultiplied(rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], alpha[i])
-                             : 0;
+    palette[i] = i < walk->colours ? Premultiplied(walk->rgb[i * 3], walk->rgb[i * 3 + 1],
+                                                   walk->rgb[i * 3 + 2], walk->alpha[i])
+                                   : 0;
   return ok;
 }
 

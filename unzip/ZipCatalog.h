@@ -4,7 +4,10 @@
 // entry's data (stored or deflated, CRC-32 checked). Every operation returns
 // a catalog status (ZCAT_*) and answers ZCAT_BAD_PARAM for a null catalog.
 #include <stdint.h>
-#include <zlib.h>
+
+#include <memory>
+
+#include "Inflater.h"
 
 #include "ZipSource.h"
 #include "ZipTypes.h"
@@ -30,12 +33,15 @@ class ZipEntryStream {
 
  private:
   ZipEntryStream() = default;
-  // Fills the input buffer from the archive when it is empty and data is left.
-  ZipStatus Refill();
+  // Reads the next block of compressed data into the buffer: false when a
+  // seek or read failed, *size 0 when no data is left.
+  bool NextBlock(const uint8_t** data, size_t* size);
+  static bool PullBlock(void* stream, const uint8_t** data, size_t* size);
 
   unsigned char* m_readBuffer = nullptr;  // kZipBlockSize bytes of compressed input, owned
-  z_stream m_inflater = {};
-  bool m_inflaterReady = false;  // inflateInit2 succeeded; inflateEnd is due
+  std::unique_ptr<CInflater> m_inflater;  // deflated entries only
+  const uint8_t* m_in = nullptr;          // unread stored bytes in m_readBuffer
+  size_t m_inAvail = 0;
   bool m_streamEnded = false;    // the deflate stream reached its end marker
   uint32_t m_compressedPos = 0;  // archive offset of the next compressed byte
   uint32_t m_crc = 0;            // running CRC-32 of the bytes produced

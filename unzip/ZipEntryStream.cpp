@@ -5,13 +5,8 @@
 
 #include <new>
 
+#include "Crc32.h"
 #include "ZipCatalog.h"
-
-namespace {
-
-constexpr int kRawDeflateWindowBits = -15;  // raw deflate, 32 KiB window
-
-}  // namespace
 
 ZipEntryStream* ZipEntryStream::Create(CZipSource* source, uint32_t prefixLength,
                                        const ZipCentralEntry& entry, uint32_t dataOffset,
@@ -32,79 +27,75 @@ ZipEntryStream* ZipEntryStream::Create(CZipSource* source, uint32_t prefixLength
   e->m_prefixLength = prefixLength;
   e->m_compressedPos = dataOffset;
   if (e->m_method != kZipMethodStored) {
-    // zlib's default allocators (zalloc, zfree, opaque all null). A failure
-    // is reported, not left for the first read to trip over.
-    if (inflateInit2(&e->m_inflater, kRawDeflateWindowBits) != Z_OK) {
+    // A failure is reported, not left for the first read to trip over.
+    e->m_inflater.reset(new (std::nothrow)
+                            CInflater(CInflater::Format::kRaw, &ZipEntryStream::PullBlock, e));
+    if (!e->m_inflater) {
       delete e;
       return nullptr;
     }
-    e->m_inflaterReady = true;
   }
   *status = ZCAT_OK;
   return e;
 }
 
-ZipEntryStream::~ZipEntryStream() {
-  free(m_readBuffer);
-  if (m_inflaterReady) inflateEnd(&m_inflater);
-}
+ZipEntryStream::~ZipEntryStream() { free(m_readBuffer); }
 
-ZipStatus ZipEntryStream::Refill() {
-  if (m_inflater.avail_in != 0 || m_compressedLeft == 0) return ZCAT_OK;
+bool ZipEntryStream::NextBlock(const uint8_t** data, size_t* size) {
+  *data = m_readBuffer;
+  *size = 0;
+  if (m_compressedLeft == 0) return true;
   uint32_t n = m_compressedLeft < kZipBlockSize ? m_compressedLeft : kZipBlockSize;
   if (!m_source->Seek(static_cast<int64_t>(m_compressedPos) + m_prefixLength, zipos::kSeekBegin) ||
       m_source->Read(m_readBuffer, n, 1) != 1)
-    return ZCAT_IO_ERROR;
+    return false;
   m_compressedPos += n;
   m_compressedLeft -= n;
-  m_inflater.next_in = m_readBuffer;
-  m_inflater.avail_in = n;
-  return ZCAT_OK;
+  *size = n;
+  return true;
+}
+
+bool ZipEntryStream::PullBlock(void* stream, const uint8_t** data, size_t* size) {
+  return static_cast<ZipEntryStream*>(stream)->NextBlock(data, size);
 }
 
 int ZipEntryStream::Read(void* buffer, uint32_t length) {
   if (length == 0) return 0;
   if (length > kZipBlockSize * 64) length = kZipBlockSize * 64;  // the count stays an int
-  z_stream& z = m_inflater;
-  z.next_out = static_cast<Bytef*>(buffer);
-  z.avail_out = length < m_uncompressedLeft ? length : m_uncompressedLeft;
-  int count = 0;
-  // Every round consumes input, produces output or ends the call, so the
-  // loop cannot spin on data that runs out.
-  while (z.avail_out > 0) {
-    ZipStatus st = Refill();
-    if (st != ZCAT_OK) return st;
-    if (m_method == kZipMethodStored) {
-      if (z.avail_in == 0) return ZCAT_DATA_ERROR;  // data shorter than declared
-      uint32_t n = z.avail_out < z.avail_in ? z.avail_out : z.avail_in;
-      memcpy(z.next_out, z.next_in, n);
-      m_crc = static_cast<uint32_t>(crc32(m_crc, z.next_out, n));
-      m_uncompressedLeft -= n;
-      z.avail_in -= n;
-      z.avail_out -= n;
-      z.next_in += n;
-      z.next_out += n;
-      count += static_cast<int>(n);
-    } else {
-      if (m_streamEnded) return ZCAT_DATA_ERROR;  // stream ended short of the size
-      uLong before = z.total_out;
-      Bytef* out = z.next_out;
-      int r = inflate(&z, Z_SYNC_FLUSH);
-      uint32_t produced = static_cast<uint32_t>(z.total_out - before);
-      m_crc = static_cast<uint32_t>(crc32(m_crc, out, produced));
-      m_uncompressedLeft -= produced;
-      count += static_cast<int>(produced);
-      if (r == Z_STREAM_END) {
-        m_streamEnded = true;
-        // The declared size not reached is corrupt data, not a short file.
-        return m_uncompressedLeft == 0 ? count : ZCAT_DATA_ERROR;
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  uint32_t wanted = length < m_uncompressedLeft ? length : m_uncompressedLeft;
+  if (wanted == 0) return 0;
+  if (m_method == kZipMethodStored) {
+    uint32_t count = 0;
+    while (count < wanted) {
+      if (m_inAvail == 0) {
+        if (!NextBlock(&m_in, &m_inAvail)) return ZCAT_IO_ERROR;
+        if (m_inAvail == 0) return ZCAT_DATA_ERROR;  // data shorter than declared
       }
-      if (r == Z_MEM_ERROR) return ZCAT_NO_MEMORY;
-      // Z_BUF_ERROR here means no input is left: the data ended early.
-      if (r != Z_OK) return ZCAT_DATA_ERROR;
+      uint32_t n = wanted - count;
+      if (n > m_inAvail) n = static_cast<uint32_t>(m_inAvail);
+      memcpy(out + count, m_in, n);
+      m_in += n;
+      m_inAvail -= n;
+      count += n;
     }
+    m_crc = Crc32(m_crc, out, count);
+    m_uncompressedLeft -= count;
+    return static_cast<int>(count);
   }
-  return count;
+  if (m_streamEnded) return ZCAT_DATA_ERROR;  // stream ended short of the size
+  size_t produced = 0;
+  InflateStatus r = m_inflater->Inflate(out, wanted, &produced);
+  if (r == kInflateReadFailed) return ZCAT_IO_ERROR;
+  if (r == kInflateBadData) return ZCAT_DATA_ERROR;  // corrupt, or the data ended early
+  m_crc = Crc32(m_crc, out, produced);
+  m_uncompressedLeft -= static_cast<uint32_t>(produced);
+  if (r == kInflateEnded) {
+    m_streamEnded = true;
+    // The declared size not reached is corrupt data, not a short file.
+    if (m_uncompressedLeft != 0) return ZCAT_DATA_ERROR;
+  }
+  return static_cast<int>(produced);
 }
 
 ZipStatus ZipEntryStream::CrcStatus() const {
