@@ -16,8 +16,10 @@ struct CInstance : CInstallProgress {};
 }  // namespace
 
 CInstallProgress& CInstallProgress::GetInstance() {
-  static CInstance instance;
-  return instance;
+  // On the heap: as a static object its 3 KB of paths would be stored in
+  // the program file (its vtable pointer makes it initialised data).
+  static CInstallProgress* instance = new CInstance();  // never destroyed
+  return *instance;
 }
 
 void CInstallProgress::InitDefaultPaths() {

@@ -253,6 +253,85 @@ void CInflater::Put(uint8_t* out, size_t& n, uint8_t byte) {
   if (++m_position > kWindowMask) m_windowFull = true;
 }
 
+// The codes of a Huffman block, until its end or a full buffer. A full
+// buffer still decodes one more code, so that a stream whose output fits
+// exactly ends in the same call; what that code makes waits in m_literal
+// or m_copyLeft. The loops work on local copies of the position and the
+// bit buffer: the compiler must assume that bytes written to `out` may
+// change any member.
+InflateStatus CInflater::Codes(uint8_t* out, size_t size, size_t& n) {
+  for (;;) {
+    if (m_literal >= 0 || m_copyLeft > 0) {
+      if (n == size) return kInflateMore;
+      if (m_literal >= 0) {
+        Put(out, n, static_cast<uint8_t>(m_literal));
+        m_literal = -1;
+      }
+      uint32_t position = m_position, from = position - m_copyDistance, left = m_copyLeft;
+      size_t k = n;
+      for (; left > 0 && k < size; --left) {
+        uint8_t byte = m_window[from++ & kWindowMask];
+        out[k++] = byte;
+        m_window[position++ & kWindowMask] = byte;
+      }
+      n = k;
+      m_copyLeft = left;
+      m_position = position;
+      if (position > kWindowMask) m_windowFull = true;
+      continue;
+    }
+    {
+      // Literals with short codes, the bulk of most data.
+      uint32_t bits = m_bits, position = m_position;
+      int count = m_bitCount;
+      const uint8_t* next = m_next;
+      size_t avail = m_avail, k = n;
+      while (k < size) {
+        for (; count <= 24 && avail > 0; --avail, count += 8) bits |= static_cast<uint32_t>(*next++) << count;
+        uint32_t entry = m_lengths.fast[bits & ((1u << kFastBits) - 1)];
+        int len = static_cast<int>(entry & 15);
+        if (entry == 0 || len > count || entry >> 4 > 255) break;
+        bits >>= len;
+        count -= len;
+        uint8_t byte = static_cast<uint8_t>(entry >> 4);
+        out[k++] = byte;
+        m_window[position++ & kWindowMask] = byte;
+      }
+      m_bits = bits;
+      m_bitCount = count;
+      m_next = next;
+      m_avail = avail;
+      n = k;
+      m_position = position;
+      if (position > kWindowMask) m_windowFull = true;
+    }
+    int symbol = Decode(m_lengths);
+    if (symbol < 0 || symbol > 285) return Fail(kInflateBadData);
+    if (symbol < 256) {
+      if (n == size) {
+        m_literal = symbol;
+        return kInflateMore;
+      }
+      Put(out, n, static_cast<uint8_t>(symbol));
+      continue;
+    }
+    if (symbol == 256) {
+      m_state = m_lastBlock ? State::kTrailer : State::kBlockHeader;
+      return kInflateMore;
+    }
+    int l = symbol - 257;
+    if (!Need(kLengthExtra[l])) return Fail(kInflateBadData);
+    uint32_t length = kLengthBase[l] + Take(kLengthExtra[l]);
+    int d = Decode(m_distances);
+    if (d < 0 || d > 29 || !Need(kDistanceExtra[d])) return Fail(kInflateBadData);
+    uint32_t distance = kDistanceBase[d] + Take(kDistanceExtra[d]);
+    // A match reaches back no further than the output so far.
+    if (!m_windowFull && distance > m_position) return Fail(kInflateBadData);
+    m_copyLeft = length;
+    m_copyDistance = distance;
+  }
+}
+
 InflateStatus CInflater::Inflate(uint8_t* out, size_t size, size_t* produced) {
   size_t n = 0, summed = 0;
   InflateStatus status = kInflateMore;
@@ -301,54 +380,11 @@ InflateStatus CInflater::Inflate(uint8_t* out, size_t size, size_t* produced) {
           status = Fail(kInflateBadData);
         }
         break;
-      case State::kCodes: {
-        if (m_copyLeft > 0 || m_literal >= 0) {
-          if (n == size) goto done;
-          if (m_literal >= 0) {
-            Put(out, n, static_cast<uint8_t>(m_literal));
-            m_literal = -1;
-          }
-          while (m_copyLeft > 0 && n < size) {
-            Put(out, n, m_window[(m_position - m_copyDistance) & kWindowMask]);
-            --m_copyLeft;
-          }
-          break;
-        }
-        int symbol = Decode(m_lengths);
-        if (symbol < 0) {
-          status = Fail(kInflateBadData);
-        } else if (symbol < 256) {
-          if (n < size)
-            Put(out, n, static_cast<uint8_t>(symbol));
-          else
-            m_literal = symbol;
-        } else if (symbol == 256) {
-          m_state = m_lastBlock ? State::kTrailer : State::kBlockHeader;
-        } else if (symbol > 285) {
-          status = Fail(kInflateBadData);
-        } else {
-          int l = symbol - 257;
-          if (!Need(kLengthExtra[l])) {
-            status = Fail(kInflateBadData);
-            break;
-          }
-          uint32_t length = kLengthBase[l] + Take(kLengthExtra[l]);
-          int d = Decode(m_distances);
-          if (d < 0 || d > 29 || !Need(kDistanceExtra[d])) {
-            status = Fail(kInflateBadData);
-            break;
-          }
-          uint32_t distance = kDistanceBase[d] + Take(kDistanceExtra[d]);
-          // A match reaches back no further than the output so far.
-          if (!m_windowFull && distance > m_position) {
-            status = Fail(kInflateBadData);
-            break;
-          }
-          m_copyLeft = length;
-          m_copyDistance = distance;
-        }
+      case State::kCodes:
+        status = Codes(out, size, n);
+        // Still in the block: the buffer is full.
+        if (status == kInflateMore && m_state == State::kCodes) goto done;
         break;
-      }
       case State::kTrailer:
         if (m_format == Format::kRaw) {
           m_state = State::kEnded;

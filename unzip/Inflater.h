@@ -62,6 +62,7 @@ class CInflater {
   InflateStatus ReadBlockHeader();
   InflateStatus ReadDynamicCodes();
   InflateStatus ReadTrailer();
+  InflateStatus Codes(uint8_t* out, size_t size, size_t& n);
   void Put(uint8_t* out, size_t& n, uint8_t byte);
 
   InflateInput m_input;

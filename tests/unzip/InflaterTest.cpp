@@ -221,8 +221,9 @@ TEST(Inflater, WrapperChecksAndReadFailures) {
     InflateStatus status;
   };
   std::vector<Case> cases;
+  ASSERT_GT(wrapped.size(), 6u);
   Bytes badSum = wrapped;
-  badSum.back() ^= 1;
+  badSum[wrapped.size() - 1] ^= 1;
   cases.push_back({"Adler-32 differs", badSum, kInflateBadData});
   cases.push_back({"trailer cut", Bytes(wrapped.begin(), wrapped.end() - 2), kInflateBadData});
   cases.push_back({"preset dictionary", {0x78, 0xBB, 0x00, 0x00, 0x00, 0x01, 0x03, 0x00}, kInflateBadData});
