@@ -45,28 +45,12 @@ uint32_t ZipAttributesFromExternal(uint32_t x) {
   return a;
 }
 
-FILETIME UnixTimeToFileTime(int64_t t) {
-  if (t < 0) t = 0;
-  // Broken down as UTC (days to civil date), then handed to the system.
-  int64_t days = t / 86400, secs = t % 86400;
-  int64_t z = days + 719468;
-  int64_t era = z / 146097;
-  unsigned doe = static_cast<unsigned>(z - era * 146097);
-  unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  unsigned mp = (5 * doy + 2) / 153;
-  unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  int64_t y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
-  SYSTEMTIME st = {};
-  st.wYear = static_cast<uint16_t>(y);
-  st.wMonth = static_cast<uint16_t>(m);
-  st.wDay = static_cast<uint16_t>(d);
-  st.wHour = static_cast<uint16_t>(secs / 3600);
-  st.wMinute = static_cast<uint16_t>(secs / 60 % 60);
-  st.wSecond = static_cast<uint16_t>(secs % 60);
-  FILETIME ft = {0, 0};
-  zipos::SystemTimeToFileTime(&st, &ft);
+FILETIME UnixTimeToFileTime(int32_t t) {
+  // 100-nanosecond ticks since 1601: no leap seconds in either count, and
+  // 32 bits of seconds cannot overflow them.
+  constexpr uint64_t kSeconds1601To1970 = 11644473600;
+  uint64_t ticks = (static_cast<uint64_t>(t < 0 ? 0 : t) + kSeconds1601To1970) * 10000000;
+  FILETIME ft = {static_cast<uint32_t>(ticks), static_cast<uint32_t>(ticks >> 32)};
   return ft;
 }
 

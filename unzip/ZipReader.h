@@ -66,8 +66,9 @@ int ZipReaderLastDetail(const ZipReaderHandle* handle);
 // The stored 8-bit name in the ANSI code page into count UTF-16 units;
 // false when it does not fit.
 bool NarrowToWide(uint32_t count, const char* name, wchar_t* out);
-// Unix seconds to FILETIME; 0 or less is 1970-01-01 00:00:00 UTC.
-FILETIME UnixTimeToFileTime(int64_t t);
+// Unix seconds (a "UT" block's signed 32 bits) to FILETIME; 0 or less is
+// 1970-01-01 00:00:00 UTC.
+FILETIME UnixTimeToFileTime(int32_t t);
 // Windows attributes from a central header's external attributes.
 uint32_t ZipAttributesFromExternal(uint32_t external);
 // Units NarrowToWide may fill for an entry name: 258 characters and the

@@ -198,6 +198,7 @@ TEST(ZipReaderGetEntry, TimesFromDosStampAndUtBlock) {
       {"time cut off by the field's end", truncated, 1000, 2000, kDosUnix},
       {"zero is 1970", UtBlock(1, {0}), 0, kDosUnix, kDosUnix},
       {"negative is 1970", UtBlock(1, {0x80000000u}), 0, kDosUnix, kDosUnix},
+      {"the last second of 32 bits", UtBlock(1, {0x7FFFFFFFu}), 2147483647, kDosUnix, kDosUnix},
       {"block longer than the field", longBlock, kDosUnix, kDosUnix, kDosUnix},
   };
   for (const Case& k : cases) {
