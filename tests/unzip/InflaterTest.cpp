@@ -11,24 +11,14 @@
 
 #include "Crc32.h"
 #include "Inflater.h"
+#include "ZipBuilder.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using ziptest::Bytes;
 
-// windowBits -15 raw, 15 zlib-wrapped.
 Bytes Compress(const Bytes& data, int level, int strategy, int windowBits) {
-  z_stream z = {};
-  deflateInit2(&z, level, Z_DEFLATED, windowBits, 8, strategy);
-  Bytes out(deflateBound(&z, static_cast<uLong>(data.size())) + 64);
-  z.next_in = const_cast<Bytef*>(data.data());
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
+  return ziptest::Compress(data.data(), data.size(), level, strategy, windowBits);
 }
 
 // zlib's verdict: the output when the stream ends properly, else false.

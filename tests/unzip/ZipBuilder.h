@@ -20,18 +20,24 @@ inline void Put32(Bytes& b, uint32_t v) {
   Put16(b, v >> 16);
 }
 
-inline Bytes Deflate(const std::string& data) {
+// zlib's deflate of size bytes: windowBits -15 raw (as ZIP holds it), 15
+// with the zlib header and trailer.
+inline Bytes Compress(const void* data, size_t size, int level, int strategy, int windowBits) {
   z_stream z = {};
-  deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-  Bytes out(deflateBound(&z, data.size()) + 16);
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
+  deflateInit2(&z, level, Z_DEFLATED, windowBits, 8, strategy);
+  Bytes out(deflateBound(&z, static_cast<uLong>(size)) + 64);
+  z.next_in = static_cast<Bytef*>(const_cast<void*>(data));
+  z.avail_in = static_cast<uInt>(size);
   z.next_out = out.data();
   z.avail_out = static_cast<uInt>(out.size());
   deflate(&z, Z_FINISH);
   out.resize(z.total_out);
   deflateEnd(&z);
   return out;
+}
+
+inline Bytes Deflate(const std::string& data) {
+  return Compress(data.data(), data.size(), 9, Z_DEFAULT_STRATEGY, -15);
 }
 
 inline uint32_t Crc(const std::string& s) {
