@@ -247,42 +247,52 @@ InflateStatus CInflater::ReadTrailer() {
   return kInflateEnded;
 }
 
-void CInflater::Put(uint8_t* out, size_t& n, uint8_t byte) {
-  out[n++] = byte;
-  m_window[m_position & kWindowMask] = byte;
-  if (++m_position > kWindowMask) m_windowFull = true;
+// The window takes the last 32 KiB of what a call produced, once, at its
+// end; during the call matches read this call's output where it reaches.
+void CInflater::Keep(const uint8_t* out, size_t n) {
+  size_t keep = n < sizeof m_window ? n : sizeof m_window;
+  uint32_t at = m_position + static_cast<uint32_t>(n - keep);
+  const uint8_t* from = out + n - keep;
+  while (keep > 0) {
+    size_t room = sizeof m_window - (at & kWindowMask);
+    size_t k = keep < room ? keep : room;
+    memcpy(m_window + (at & kWindowMask), from, k);
+    at += static_cast<uint32_t>(k);
+    from += k;
+    keep -= k;
+  }
+  if (!m_windowFull && n >= sizeof m_window - m_position) m_windowFull = true;
+  m_position += static_cast<uint32_t>(n);
 }
 
 // The codes of a Huffman block, until its end or a full buffer. A full
 // buffer still decodes one more code, so that a stream whose output fits
 // exactly ends in the same call; what that code makes waits in m_literal
-// or m_copyLeft. The loops work on local copies of the position and the
-// bit buffer: the compiler must assume that bytes written to `out` may
-// change any member.
+// or m_copyLeft. The loops work on local copies of the bit buffer: the
+// compiler must assume that bytes written to `out` may change any member.
 InflateStatus CInflater::Codes(uint8_t* out, size_t size, size_t& n) {
   for (;;) {
     if (m_literal >= 0 || m_copyLeft > 0) {
       if (n == size) return kInflateMore;
       if (m_literal >= 0) {
-        Put(out, n, static_cast<uint8_t>(m_literal));
+        out[n++] = static_cast<uint8_t>(m_literal);
         m_literal = -1;
       }
-      uint32_t position = m_position, from = position - m_copyDistance, left = m_copyLeft;
+      // A match's bytes come from the window while it reaches back past
+      // this call's output, then from the output itself.
+      const size_t distance = m_copyDistance;
+      uint32_t left = m_copyLeft;
       size_t k = n;
-      for (; left > 0 && k < size; --left) {
-        uint8_t byte = m_window[from++ & kWindowMask];
-        out[k++] = byte;
-        m_window[position++ & kWindowMask] = byte;
-      }
+      for (; left > 0 && k < size && k < distance; --left, ++k)
+        out[k] = m_window[(m_position + static_cast<uint32_t>(k - distance)) & kWindowMask];
+      for (; left > 0 && k < size; --left, ++k) out[k] = out[k - distance];
       n = k;
       m_copyLeft = left;
-      m_position = position;
-      if (position > kWindowMask) m_windowFull = true;
       continue;
     }
     {
       // Literals with short codes, the bulk of most data.
-      uint32_t bits = m_bits, position = m_position;
+      uint32_t bits = m_bits;
       int count = m_bitCount;
       const uint8_t* next = m_next;
       size_t avail = m_avail, k = n;
@@ -293,17 +303,13 @@ InflateStatus CInflater::Codes(uint8_t* out, size_t size, size_t& n) {
         if (entry == 0 || len > count || entry >> 4 > 255) break;
         bits >>= len;
         count -= len;
-        uint8_t byte = static_cast<uint8_t>(entry >> 4);
-        out[k++] = byte;
-        m_window[position++ & kWindowMask] = byte;
+        out[k++] = static_cast<uint8_t>(entry >> 4);
       }
       m_bits = bits;
       m_bitCount = count;
       m_next = next;
       m_avail = avail;
       n = k;
-      m_position = position;
-      if (position > kWindowMask) m_windowFull = true;
     }
     int symbol = Decode(m_lengths);
     if (symbol < 0 || symbol > 285) return Fail(kInflateBadData);
@@ -312,7 +318,7 @@ InflateStatus CInflater::Codes(uint8_t* out, size_t size, size_t& n) {
         m_literal = symbol;
         return kInflateMore;
       }
-      Put(out, n, static_cast<uint8_t>(symbol));
+      out[n++] = static_cast<uint8_t>(symbol);
       continue;
     }
     if (symbol == 256) {
@@ -326,7 +332,7 @@ InflateStatus CInflater::Codes(uint8_t* out, size_t size, size_t& n) {
     if (d < 0 || d > 29 || !Need(kDistanceExtra[d])) return Fail(kInflateBadData);
     uint32_t distance = kDistanceBase[d] + Take(kDistanceExtra[d]);
     // A match reaches back no further than the output so far.
-    if (!m_windowFull && distance > m_position) return Fail(kInflateBadData);
+    if (!m_windowFull && distance > m_position + n) return Fail(kInflateBadData);
     m_copyLeft = length;
     m_copyDistance = distance;
   }
@@ -369,12 +375,13 @@ InflateStatus CInflater::Inflate(uint8_t* out, size_t size, size_t* produced) {
           size_t k = size - n;
           if (k > m_storedLeft) k = m_storedLeft;
           if (k > m_avail) k = m_avail;
-          for (size_t i = 0; i < k; ++i) Put(out, n, m_next[i]);
+          memcpy(out + n, m_next, k);
+          n += k;
           m_next += k;
           m_avail -= k;
           m_storedLeft -= static_cast<uint32_t>(k);
         } else if (Need(8)) {
-          Put(out, n, static_cast<uint8_t>(Take(8)));
+          out[n++] = static_cast<uint8_t>(Take(8));
           --m_storedLeft;
         } else {
           status = Fail(kInflateBadData);
@@ -405,6 +412,7 @@ InflateStatus CInflater::Inflate(uint8_t* out, size_t size, size_t* produced) {
   }
 done:
   if (m_format == Format::kZlib) AddAdler(m_adlerA, m_adlerB, out + summed, n - summed);
+  Keep(out, n);
   *produced += n;
   return status;
 }

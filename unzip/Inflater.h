@@ -6,7 +6,8 @@
 // as many calls as the caller likes: Inflate fills the caller's buffer and
 // stops, keeping its place (the 32 KiB window, a match half copied). It is
 // small rather than fast: one table lookup per code of up to nine bits, a
-// bit-by-bit walk for longer ones, the window kept beside the output.
+// bit-by-bit walk for longer ones; matches copy from the caller's buffer,
+// and the window is filled from it once at the end of each call.
 //
 // Statuses, one per call: kInflateMore (the buffer is full, more may come),
 // kInflateEnded (the last block, and for wrapped data a matching trailer,
@@ -63,7 +64,7 @@ class CInflater {
   InflateStatus ReadDynamicCodes();
   InflateStatus ReadTrailer();
   InflateStatus Codes(uint8_t* out, size_t size, size_t& n);
-  void Put(uint8_t* out, size_t& n, uint8_t byte);
+  void Keep(const uint8_t* out, size_t n);
 
   InflateInput m_input;
   void* m_context;
@@ -81,8 +82,8 @@ class CInflater {
   uint32_t m_copyDistance = 0;
   int m_literal = -1;               // a literal decoded when the buffer was full
   uint32_t m_adlerA = 1, m_adlerB = 0;  // running Adler-32 of the output (zlib format)
-  uint32_t m_position = 0;          // bytes produced so far, modulo 2^32
-  bool m_windowFull = false;        // 32 KiB have been produced
+  uint32_t m_position = 0;          // bytes produced before this call, modulo 2^32
+  bool m_windowFull = false;        // 32 KiB had been produced before this call
   Huffman m_lengths;                // literal/length code of the current block
   Huffman m_distances;
   uint8_t m_window[32768];
