@@ -1,5 +1,5 @@
 // The programs' process entry, in place of the C runtime's start-up code.
-// That code (about 8 KB and some 30 imports in each program) prepares what
+// That code (about 8 KB and 27 imports in the installer) prepares what
 // these programs never use: argv and the environment for main, stdio modes,
 // TLS callbacks, pseudo-relocations of data imported from DLLs, a
 // signal-based exception filter. What they use, it did in this order, and so
@@ -7,11 +7,14 @@
 // guard's seeding among them), wWinMain with the module and the show command,
 // the static destructors, and the process ended with wWinMain's result.
 //
-// What the link must give it (tov_entry in win/CMakeLists.txt): no start
+// What the link must give it (tovstart in win/CMakeLists.txt): no start
 // files and this function as the entry point; no data imported from a DLL
 // without its __imp_ pointer, which would need the pseudo-relocations
-// nothing applies here (the link refuses it); no thread_local variables with
-// a TLS directory (none are used: win/Window.cpp keeps its own TLS slot).
+// nothing applies here (the link refuses it). What the programs must not
+// use, as nothing here serves it: thread_local variables (their emulation
+// relies on the runtime's TLS callbacks; win/Window.cpp keeps its own TLS
+// slot) and destructor functions (__attribute__((destructor)); the static
+// objects' destructors do run).
 // msvcrt.dll, whose string and memory functions the programs call, sets
 // itself up when it is loaded and needs no start-up code in the program.
 #include <windows.h>
