@@ -1,5 +1,6 @@
-// Process entry: one installer at a time, start-up in order, the window
-// shown, the worker started, the UI loop run; exit code -1 in every case.
+// The installer's wWinMain (called by win/ProgramEntry.cpp): one installer
+// at a time, start-up in order, the window shown, the worker started, the UI
+// loop run; exit code -1 in every case.
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>

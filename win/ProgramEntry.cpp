@@ -1,0 +1,78 @@
+// The programs' process entry, in place of the C runtime's start-up code.
+// That code (about 8 KB and 27 imports in the installer) prepares what
+// these programs never use: argv and the environment for main, stdio modes,
+// TLS callbacks, pseudo-relocations of data imported from DLLs, a
+// signal-based exception filter. What they use, it did in this order, and so
+// does this entry: the x87 unit reset, the static constructors (the stack
+// guard's seeding among them), wWinMain with the module and the show command,
+// the static destructors, and the process ended with wWinMain's result.
+//
+// What the link must give it (tovstart in win/CMakeLists.txt): no start
+// files and this function as the entry point; no data imported from a DLL
+// without its __imp_ pointer, which would need the pseudo-relocations
+// nothing applies here (the link refuses it). What the programs must not
+// use, as nothing here serves it: thread_local variables (their emulation
+// relies on the runtime's TLS callbacks; win/Window.cpp keeps its own TLS
+// slot) and destructor functions (__attribute__((destructor)); the static
+// objects' destructors do run).
+// msvcrt.dll, whose string and memory functions the programs call, sets
+// itself up when it is loaded and needs no start-up code in the program.
+#include <windows.h>
+
+#include <stdlib.h>
+
+extern "C" {
+// Written by the linker: the image's own header, whose address is the module.
+extern IMAGE_DOS_HEADER __ImageBase;
+// Written by the linker's script: -1, the constructors of every object
+// (static objects, constructor functions), then 0.
+extern void (*__CTOR_LIST__[])();
+}
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showCmd);
+
+namespace {
+
+// The static destructors the compiler registers, in the order registered:
+// the installer has two (its module object and the install context). The
+// table holds more than any program here needs; were it full, atexit reports
+// the failure as C requires (the compiled code ignores it).
+constexpr int kMaxExitCalls = 16;
+void (*g_exitCalls[kMaxExitCalls])();
+int g_exitCount = 0;
+
+}  // namespace
+
+// Registered by static objects with a destructor, on the main thread (the
+// programs build their statics before they start a second thread).
+extern "C" int atexit(void (*call)()) {
+  if (g_exitCount == kMaxExitCalls) return -1;
+  g_exitCalls[g_exitCount++] = call;
+  return 0;
+}
+
+// Windows calls it as a thread's start routine, with the process environment
+// block, on a stack aligned to 4 bytes; the compiled code assumes 16, so the
+// stack is aligned here. Unchecked by the stack protector: it calls the guard's
+// seeding, and it never returns.
+extern "C" __attribute__((force_align_arg_pointer, no_stack_protector, noreturn)) void WINAPI
+ProgramEntry(void* /*process environment block: unused*/) {
+  // Extended precision, as the runtime's start set it: the skin's scaled art
+  // is computed in x87 floats, and its pixels stay what they were.
+  asm volatile("fninit");
+
+  // In the list's reverse order, as the compiler's own runtime runs them.
+  int count = 0;
+  while (__CTOR_LIST__[count + 1]) ++count;
+  for (int i = count; i >= 1; --i) __CTOR_LIST__[i]();
+
+  STARTUPINFOW startup;
+  GetStartupInfoW(&startup);
+  int showCmd = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWDEFAULT;
+  // The programs read their arguments, if any, with GetCommandLineW.
+  static wchar_t noArguments[] = L"";
+  int result = wWinMain(reinterpret_cast<HINSTANCE>(&__ImageBase), nullptr, noArguments, showCmd);
+
+  while (g_exitCount > 0) g_exitCalls[--g_exitCount]();
+  ExitProcess(static_cast<UINT>(result));
+}
