@@ -1,5 +1,6 @@
 // Process entry: one installer at a time, start-up in order, the window
-// shown, the worker started, the UI loop run; exit code -1 in every case.
+// shown, then COM and the install paths, the worker started, the UI loop
+// run; exit code -1 in every case.
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
@@ -24,7 +25,6 @@ int Run(LPWSTR /*commandLine: not used*/, int showCmd) {
   CMessageLoop loop;
   g_appModule.AddMessageLoop(&loop);
 
-  CInstallProgress::GetInstance().InitDefaultPaths();
   // Fonts for the system's scale; the window makes them again for its
   // monitor's if that differs.
   CSkinResources::GetInstance().SetDpi(GetSystemDpi());
@@ -35,8 +35,18 @@ int Run(LPWSTR /*commandLine: not used*/, int showCmd) {
   // Without its window nothing would ever end the loop.
   if (dialog) {
     ShowWindow(dialog, showCmd);
+    UpdateWindow(dialog);
+    // COM and the install paths only now, once the window is shown and
+    // painted: the window needs neither, and their DLLs are delay-loaded
+    // (app/DelayLoad.cmake), so shell32 and ole32 with what they pull in
+    // load here rather than before the window. Both come before the worker,
+    // which reads the paths; COM starts on this thread first, as before, so
+    // that this apartment stays the process's main one.
+    CoInitialize(nullptr);
+    CInstallProgress::GetInstance().InitDefaultPaths();
     StartWorkerThread();
     result = loop.Run();
+    CoUninitialize();
   }
 
   g_appModule.RemoveMessageLoop();
@@ -61,7 +71,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showC
     return kExitCode;
   }
 
-  CoInitialize(nullptr);
   INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES | ICC_COOL_CLASSES};
   InitCommonControlsEx(&icc);
   g_appModule.Init(instance);
@@ -69,7 +78,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showC
   int result = Run(commandLine, showCmd);
 
   g_appModule.Term();
-  CoUninitialize();
   guard.Release();
   return result;
 }
