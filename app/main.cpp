@@ -3,6 +3,7 @@
 // run; exit code -1 in every case.
 #include <windows.h>
 #include <commctrl.h>
+#include <imm.h>
 #include <objbase.h>
 
 #include "AppModule.h"
@@ -71,6 +72,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showC
     return kExitCode;
   }
 
+  // The window takes no text, so it has no use for an input method. Without
+  // one, creating the first window does not set up the input method's text
+  // services, which start COM on the thread: ole32, combase and rpcrt4
+  // loaded before the window showed (15-20 ms of a warm start under Wine).
+  // For every thread of the process, before the first window.
+  ImmDisableIME(static_cast<DWORD>(-1));
   INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES | ICC_COOL_CLASSES};
   InitCommonControlsEx(&icc);
   g_appModule.Init(instance);

@@ -5,13 +5,11 @@
 # installer decodes its art itself and blends with GDI32) and OLEAUT32 (which
 # the shell's objects pull in); nor under the names of the DLLs the installer
 # loads on first use after its window is up, through the C runtime's delay
-# helper: SHELL32 and SHLWAPI (with SHCORE). The control run shows that a
-# program searching the default way would have loaded them.
-#
-# OLE32 (with COMBASE and RPCRT4), also loaded on first use, is left out: Wine's
-# own input method loads it, with the first window, searching the program's
-# folder whatever the program has restricted (Windows takes it from the
-# system folder as a known DLL).
+# helper: OLE32, SHELL32 and SHLWAPI, with COMBASE, RPCRT4 and SHCORE, which
+# they pull in. (Were the input method on, Wine's would load OLE32 with the
+# first window from the program's folder, whatever the program restricted.)
+# The control run shows that a program searching the default way would have
+# loaded them.
 #   planted_dll.sh PLANTED_DLL NAIVE_LOADER
 . "$TOV_SOURCE_DIR/tests/ui/guilib.sh"
 in_fresh_prefix "$@"
@@ -20,7 +18,7 @@ LOADER=$2
 
 DIR=$(mktemp -d "${TMPDIR:-/tmp}/tovplant.XXXXXX")
 CLEANUP='rm -rf "$DIR"'
-NAMES="gdiplus msimg32 oleaut32 shell32 shlwapi shcore"
+NAMES="gdiplus msimg32 oleaut32 ole32 combase rpcrt4 shell32 shlwapi shcore"
 for n in $NAMES; do cp "$PLANTED" "$DIR/$n.dll"; done
 cp "$EXE" "$LOADER" "$DIR/"
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;$(echo $NAMES | tr ' ' ,)=n,b"
@@ -40,8 +38,8 @@ move_to 20 240
 # Skin drawn: decoded and blended without any of the planted DLLs.
 expect_px "background" 20 240 $FIELD
 expect_px "install button" 197 203 $(over_white "$FIELD" 38)
-# The close is handled by the message loop, which runs only after the
-# install paths are read (shell32, shlwapi).
+# The close is handled by the message loop, which runs only after COM is
+# started and the install paths are read.
 move_to 494 11
 xdotool click 1
 wait_exit

@@ -1,15 +1,11 @@
 #!/bin/sh
 # What loads before the window: the installer's window is shown and painted
-# before the shell's DLLs load (shell32, shlwapi and shcore, for the install
-# paths), and they load before the worker starts; a second start loads none
-# of them and starts no COM. Read from Wine's trace of the DLLs loaded and
-# of the installer's own calls of ShowWindow, UpdateWindow and CreateThread
-# (the relay trace, limited to those calls made from the installer).
-#
-# ole32 (with combase and rpcrt4) is not checked for the first start: under
-# Wine the input method starts COM on the thread that creates the first
-# window, so it loads while the dialog is created whatever the installer
-# does. The second start creates no window, so there it is checked.
+# before COM and the shell's DLLs load (ole32 with combase and rpcrt4;
+# shell32, shlwapi and shcore, for the install paths), and they load before
+# the worker starts; a second start loads none of them. Read from Wine's
+# trace of the DLLs loaded and of the installer's own calls of ShowWindow,
+# UpdateWindow and CreateThread (the relay trace, limited to those calls
+# made from the installer).
 . "$TOV_SOURCE_DIR/tests/ui/guilib.sh"
 in_fresh_prefix "$@"
 
@@ -38,7 +34,7 @@ at() { grep -n -m1 -i -E "$2" "$1.own" | cut -d: -f1; }
 # loaded NAME [EXTENSION]: the pattern of the trace's line for that DLL's load.
 loaded() { echo "Loaded L\".*\\\\\\\\$1\\.${2:-dll}\""; }
 
-note "first start: the window, then the shell's DLLs, then the worker"
+note "first start: the window, then COM and the shell's DLLs, then the worker"
 traced_start "$DIR/first.txt"
 wait_window || finish
 wait_staged
@@ -51,7 +47,7 @@ if [ -z "$shown" ] || [ -z "$painted" ] || [ -z "$worker" ]; then
   fail "the trace lacks ShowWindow ($shown), UpdateWindow ($painted) or CreateThread ($worker)"
 else
   [ "$shown" -lt "$painted" ] || fail "the window was painted before it was shown"
-  for dll in shell32 shlwapi shcore; do
+  for dll in ole32 combase rpcrt4 shell32 shlwapi shcore; do
     line=$(at "$DIR/first.txt" "$(loaded $dll)")
     if [ -z "$line" ]; then
       fail "$dll.dll was not loaded before the worker"
@@ -63,13 +59,13 @@ else
   done
 fi
 
-note "second start: no window, none of the shell's DLLs, no COM"
+note "second start: no window, no COM, none of the shell's DLLs"
 traced_start "$DIR/second.txt"
 wait_exit 20
 [ "$RC" = 255 ] || fail "second start ended with $RC, not -1"
 own "$DIR/second.txt"
 [ -s "$DIR/second.txt.own" ] || fail "no trace of the second start"
-for dll in shell32 shlwapi shcore ole32 combase; do
+for dll in ole32 combase rpcrt4 shell32 shlwapi shcore; do
   [ -z "$(at "$DIR/second.txt" "$(loaded $dll)")" ] || fail "the second start loaded $dll.dll"
 done
 
