@@ -1,8 +1,9 @@
 // The installer's wWinMain (called by win/ProgramEntry.cpp): one installer
-// at a time, start-up in order, the window shown, the worker started, the UI
-// loop run; exit code -1 in every case.
+// at a time, start-up in order, the window shown, then COM and the install
+// paths, the worker started, the UI loop run; exit code -1 in every case.
 #include <windows.h>
 #include <commctrl.h>
+#include <imm.h>
 #include <objbase.h>
 
 #include "AppModule.h"
@@ -25,7 +26,6 @@ int Run(LPWSTR /*commandLine: not used*/, int showCmd) {
   CMessageLoop loop;
   g_appModule.AddMessageLoop(&loop);
 
-  CInstallProgress::GetInstance().InitDefaultPaths();
   // Fonts for the system's scale; the window makes them again for its
   // monitor's if that differs.
   CSkinResources::GetInstance().SetDpi(GetSystemDpi());
@@ -36,8 +36,18 @@ int Run(LPWSTR /*commandLine: not used*/, int showCmd) {
   // Without its window nothing would ever end the loop.
   if (dialog) {
     ShowWindow(dialog, showCmd);
+    UpdateWindow(dialog);
+    // COM and the install paths only now, once the window is shown and
+    // painted: the window needs neither, and their DLLs are delay-loaded
+    // (app/DelayLoad.cmake), so shell32 and ole32 with what they pull in
+    // load here rather than before the window. Both come before the worker,
+    // which reads the paths; COM starts on this thread first, as before, so
+    // that this apartment stays the process's main one.
+    CoInitialize(nullptr);
+    CInstallProgress::GetInstance().InitDefaultPaths();
     StartWorkerThread();
     result = loop.Run();
+    CoUninitialize();
   }
 
   g_appModule.RemoveMessageLoop();
@@ -62,7 +72,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showC
     return kExitCode;
   }
 
-  CoInitialize(nullptr);
+  // The window takes no text, so it has no use for an input method. Without
+  // one, creating the first window does not set up the input method's text
+  // services, which start COM on the thread: ole32, combase and rpcrt4
+  // loaded before the window showed (15-20 ms of a warm start under Wine).
+  // For every thread of the process, before the first window.
+  ImmDisableIME(static_cast<DWORD>(-1));
   INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES | ICC_COOL_CLASSES};
   InitCommonControlsEx(&icc);
   g_appModule.Init(instance);
@@ -70,7 +85,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showC
   int result = Run(commandLine, showCmd);
 
   g_appModule.Term();
-  CoUninitialize();
   guard.Release();
   return result;
 }

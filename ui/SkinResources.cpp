@@ -1,7 +1,5 @@
 #include "SkinResources.h"
 
-#include <shlwapi.h>
-
 #include "AppModule.h"
 #include "Dpi.h"
 #include "Handles.h"
@@ -54,7 +52,9 @@ HFONT MakeFont(const wchar_t* face, int height, int weight) {
 bool HasMsyhFont() {
   wchar_t path[MAX_PATH] = {};
   ExpandEnvironmentStringsW(L"%windir%\\fonts\\msyh.ttf", path, MAX_PATH);
-  return PathFileExistsW(path) != FALSE;
+  // Read with kernel32 alone: shlwapi (with shcore) loads only for the
+  // install, after the window is up (app/DelayLoad.cmake).
+  return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
 }
 
 CSkinResources& CSkinResources::GetInstance() {

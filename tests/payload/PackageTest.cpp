@@ -283,7 +283,9 @@ void CheckShippedPrograms(Check check) {
 // for Common-Controls 6, which then comes from the side-by-side store. Any
 // other DLL would be looked for in the program's folder first, which the
 // user (or anything the user runs) can write: a Downloads folder for the
-// installer, the install folder and %TEMP% for the others.
+// installer, the install folder and %TEMP% for the others. (The DLLs the
+// installer delay-loads, which the import table does not list, are known
+// DLLs too, and load under the search restricted to the system folder.)
 TEST(Payload, ProgramsImportKnownDllsOnly) {
   const char* known[] = {
       "advapi32.dll", "clbcatq.dll",  "combase.dll",  "comdlg32.dll", "coml2.dll",
@@ -303,6 +305,22 @@ TEST(Payload, ProgramsImportKnownDllsOnly) {
       EXPECT_TRUE(ok) << "imports " << dll;
     }
   });
+}
+
+// The installer's window needs only kernel32, user32, gdi32 and comctl32.
+// The shell, COM and the shell's helpers, with what they pull in, are
+// delay-loaded (app/DelayLoad.cmake) and load once the window is up
+// (app_start_order shows when, app_planted_dll from where). A call into one
+// of them that app/delayload/<dll>.def does not name binds to the regular
+// import library instead, and the DLL shows up here.
+TEST(Payload, InstallerImportsTheShellOnDemand) {
+  ImageFacts facts = ReadImage(SetupExe());
+  ASSERT_TRUE(facts.read);
+  for (const char* dll : {"shell32.dll", "shlwapi.dll", "shcore.dll", "ole32.dll", "combase.dll",
+                          "rpcrt4.dll", "oleaut32.dll"}) {
+    EXPECT_EQ(facts.imports.end(), std::find(facts.imports.begin(), facts.imports.end(), dll))
+        << "imports " << dll << " before its window: list the function in app/delayload";
+  }
 }
 
 // Every program declares what Windows and its binary analysers look for:
