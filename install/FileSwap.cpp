@@ -1,7 +1,5 @@
 #include "FileSwap.h"
 
-#include <shlwapi.h>
-
 #include "FileRules.h"
 #include "Format.h"
 #include "Handles.h"
@@ -97,7 +95,7 @@ bool RecoverSwap(const wchar_t* target) {
   wchar_t pending[MAX_PATH], aside[MAX_PATH];
   if (!PendingPathOf(pending, target) || !AsidePathOf(aside, target)) return false;
   // Cut between SwapMovingAside's two renames: the old file goes back.
-  if (!PathFileExistsW(target) && PathFileExistsW(aside)) MoveFileExW(aside, target, MOVEFILE_WRITE_THROUGH);
+  if (!PathExists(target) && PathExists(aside)) MoveFileExW(aside, target, MOVEFILE_WRITE_THROUGH);
   DeleteFileForce(aside);
   return DeleteFileForce(pending);
 }

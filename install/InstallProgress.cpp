@@ -3,6 +3,7 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include "FileRules.h"
 #include "FileUtils.h"
 #include "Format.h"
 #include "PathRules.h"
@@ -33,7 +34,7 @@ void CInstallProgress::InitDefaultPaths() {
   // the root the install folder.
   wchar_t appPath[MAX_PATH];
   if (ReadMachineString(kAppPathKey, L"", appPath) && IsFullPath(appPath) &&
-      PathFileExistsW(appPath) && PathRemoveFileSpecW(appPath) && IsFullPath(appPath)) {
+      PathExists(appPath) && PathRemoveFileSpecW(appPath) && IsFullPath(appPath)) {
     FormatW(m_strInstallDir, L"%s", appPath);
   } else {
     JoinPath(m_strInstallDir, appData, kProductName);

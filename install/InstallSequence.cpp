@@ -4,6 +4,7 @@
 // the worker thread, after staging.
 #include <shlwapi.h>
 
+#include "FileRules.h"
 #include "FileSwap.h"
 #include "FileUtils.h"
 #include "Format.h"
@@ -106,7 +107,7 @@ void CInstallProgress::Install(HWND notifyWnd) {
 
   // Nothing staged to install (staging failed): stop before touching the
   // user's installed product.
-  if (!PathFileExistsW(mainSource) || !PathFileExistsW(uninstSource)) {
+  if (!PathExists(mainSource) || !PathExists(uninstSource)) {
     Restage();
     return fail();
   }

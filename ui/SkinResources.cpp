@@ -2,6 +2,7 @@
 
 #include "AppModule.h"
 #include "Dpi.h"
+#include "FileRules.h"
 #include "Handles.h"
 #include "PngResource.h"
 #include "SkinScale.h"
@@ -52,9 +53,7 @@ HFONT MakeFont(const wchar_t* face, int height, int weight) {
 bool HasMsyhFont() {
   wchar_t path[MAX_PATH] = {};
   ExpandEnvironmentStringsW(L"%windir%\\fonts\\msyh.ttf", path, MAX_PATH);
-  // Read with kernel32 alone: shlwapi (with shcore) loads only for the
-  // install, after the window is up (app/DelayLoad.cmake).
-  return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+  return PathExists(path);
 }
 
 CSkinResources& CSkinResources::GetInstance() {

@@ -99,7 +99,7 @@ SelfRemovalResult RunSelfRemoval(const wchar_t* processHandle, const wchar_t* ta
   wchar_t self[MAX_PATH];
   DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
   if (!processHandle || !target || n == 0 || n >= MAX_PATH) return kSelfRemovalRefused;
-  if (!IsUninstallerName(target) || SamePath(self, target) || !PathFileExistsW(target))
+  if (!IsUninstallerName(target) || SamePath(self, target) || !PathExists(target))
     return kSelfRemovalRefused;
   wchar_t* end = nullptr;
   unsigned long value = wcstoul(processHandle, &end, 10);

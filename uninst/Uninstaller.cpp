@@ -2,6 +2,7 @@
 
 #include <shlwapi.h>
 
+#include "FileRules.h"
 #include "FileSwap.h"
 #include "FileUtils.h"
 #include "Format.h"
@@ -78,12 +79,12 @@ bool CUninstaller::OwnsAppPath() const {
 
 bool CUninstaller::OwnsLink(const Link& link) const {
   wchar_t target[MAX_PATH];
-  return link.file[0] && PathFileExistsW(link.file) && ReadLinkTarget(link.file, target) &&
+  return link.file[0] && PathExists(link.file) && ReadLinkTarget(link.file, target) &&
          SamePath(target, link.target);
 }
 
 bool CUninstaller::IsInstalled() const {
-  if (PathFileExistsW(m_mainExe) || OwnsUninstallEntry() || OwnsAppPath()) return true;
+  if (PathExists(m_mainExe) || OwnsUninstallEntry() || OwnsAppPath()) return true;
   for (const Link& link : m_links)
     if (OwnsLink(link)) return true;
   return false;
@@ -102,12 +103,12 @@ UninstallResult CUninstaller::Remove() {
   // The product first: a running copy keeps its file. If the file cannot
   // go (held open by some other program), stop here: the install stays
   // whole, registered and linked, so that it can be uninstalled later.
-  if (PathFileExistsW(m_mainExe)) {
+  if (PathExists(m_mainExe)) {
     KillProcessesOfFile(m_mainExe, kEndTimeoutMs);
     if (!DeleteFileForce(m_mainExe, kDeleteTries, kDeleteRetryMs)) return kUninstallIncomplete;
   }
   wchar_t aside[MAX_PATH];
-  if (AsidePathOf(aside, m_mainExe) && PathFileExistsW(aside)) {
+  if (AsidePathOf(aside, m_mainExe) && PathExists(aside)) {
     KillProcessesOfFile(aside, kEndTimeoutMs);
     // One that stays is deleted at the next restart, as the update asked.
     DeleteFileForce(aside, kDeleteTries, kDeleteRetryMs);

@@ -2,6 +2,8 @@
 
 namespace tov {
 
+bool PathExists(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+
 void ClearFileAttributes(const wchar_t* file) {
   DWORD attr = GetFileAttributesW(file);
   if (attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY))
