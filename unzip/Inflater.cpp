@@ -285,7 +285,17 @@ InflateStatus CInflater::Codes(uint8_t* out, size_t size, size_t& n) {
       size_t k = n;
       for (; left > 0 && k < size && k < distance; --left, ++k)
         out[k] = m_window[(m_position + static_cast<uint32_t>(k - distance)) & kWindowMask];
-      for (; left > 0 && k < size; --left, ++k) out[k] = out[k - distance];
+      // Within the output: what is copied repeats with the distance as its
+      // period, so each block copied may be as long as all copied so far.
+      const size_t from = k - distance;
+      while (left > 0 && k < size) {
+        size_t block = k - from;
+        if (block > left) block = left;
+        if (block > size - k) block = size - k;
+        memcpy(out + k, out + from, block);
+        k += block;
+        left -= static_cast<uint32_t>(block);
+      }
       n = k;
       m_copyLeft = left;
       continue;
