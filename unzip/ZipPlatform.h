@@ -45,7 +45,6 @@ void DeleteFileForce(const wchar_t* path);
 // kDirExists only for a folder already there (a file of that name fails).
 enum CreateDirResult { kDirCreated, kDirExists, kDirFailed };
 CreateDirResult CreateDir(const wchar_t* path);
-bool IsRoot(const wchar_t* path);
 // The process's current folder, without a trailing separator (except a root).
 // False when it does not fit cap units.
 bool GetCurrentDir(wchar_t* buf, uint32_t cap);
@@ -55,7 +54,6 @@ bool GetCurrentDir(wchar_t* buf, uint32_t cap);
 bool AnsiToWide(const char* name, wchar_t* out, uint32_t cap);
 
 bool DosDateTimeToFileTime(uint16_t date, uint16_t time, FILETIME* ft);
-bool SystemTimeToFileTime(const SYSTEMTIME* st, FILETIME* ft);
 
 // Last OS error, for diagnostics only.
 uint32_t LastError();

@@ -60,19 +60,17 @@ int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
 
 bool IsLeap(unsigned y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
-constexpr int64_t kTicksPerSecond = 10000000;
-constexpr int64_t kEpochDelta = 11644473600;  // seconds from 1601 to 1970
 
 // Fields to FILETIME with the checks Windows makes; false for invalid fields.
 bool FieldsToFileTime(unsigned y, unsigned mo, unsigned d, unsigned h, unsigned mi, unsigned s,
-                      unsigned ms, FILETIME* ft) {
+                      FILETIME* ft) {
   static const unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (y < 1601 || mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || s > 59 || ms > 999)
+  if (y < 1601 || mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || s > 59)
     return false;
   unsigned dim = kDays[mo - 1] + (mo == 2 && IsLeap(y) ? 1 : 0);
   if (d > dim) return false;
-  int64_t secs = DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s + kEpochDelta;
-  uint64_t ticks = static_cast<uint64_t>(secs) * kTicksPerSecond + ms * 10000ull;
+  int64_t secs = DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s + kFileTimeSecondsTo1970;
+  uint64_t ticks = static_cast<uint64_t>(secs) * kFileTimeTicksPerSecond;
   ft->dwLowDateTime = static_cast<uint32_t>(ticks);
   ft->dwHighDateTime = static_cast<uint32_t>(ticks >> 32);
   return true;
@@ -81,9 +79,9 @@ bool FieldsToFileTime(unsigned y, unsigned mo, unsigned d, unsigned h, unsigned 
 struct timespec ToTimespec(const FILETIME* ft) {
   uint64_t ticks = (static_cast<uint64_t>(ft->dwHighDateTime) << 32) | ft->dwLowDateTime;
   struct timespec ts;
-  int64_t secs = static_cast<int64_t>(ticks / kTicksPerSecond) - kEpochDelta;
+  int64_t secs = static_cast<int64_t>(ticks / kFileTimeTicksPerSecond) - kFileTimeSecondsTo1970;
   ts.tv_sec = static_cast<time_t>(secs);
-  ts.tv_nsec = static_cast<long>((ticks % kTicksPerSecond) * 100);
+  ts.tv_nsec = static_cast<long>((ticks % kFileTimeTicksPerSecond) * 100);
   return ts;
 }
 
@@ -176,11 +174,6 @@ CreateDirResult CreateDir(const wchar_t* path) {
   return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? kDirExists : kDirFailed;
 }
 
-bool IsRoot(const wchar_t* path) {
-  std::string p = ToUtf8Path(path);
-  return p == "/";
-}
-
 bool GetCurrentDir(wchar_t* buf, uint32_t cap) {
   char cwd[4096];
   if (!::getcwd(cwd, sizeof cwd)) return false;
@@ -214,12 +207,7 @@ bool AnsiToWide(const char* name, wchar_t* out, uint32_t cap) {
 
 bool DosDateTimeToFileTime(uint16_t date, uint16_t time, FILETIME* ft) {
   return FieldsToFileTime((date >> 9) + 1980, (date >> 5) & 0x0F, date & 0x1F, time >> 11,
-                          (time >> 5) & 0x3F, (time & 0x1F) * 2, 0, ft);
-}
-
-bool SystemTimeToFileTime(const SYSTEMTIME* st, FILETIME* ft) {
-  return FieldsToFileTime(st->wYear, st->wMonth, st->wDay, st->wHour, st->wMinute, st->wSecond,
-                          st->wMilliseconds, ft);
+                          (time >> 5) & 0x3F, (time & 0x1F) * 2, ft);
 }
 
 uint32_t LastError() { return g_lastError; }

@@ -1,6 +1,4 @@
 // The reader's OS edge on Windows: straight Win32 calls.
-#include <shlwapi.h>
-
 #include "FileRules.h"
 #include "ZipPlatform.h"
 
@@ -61,8 +59,6 @@ CreateDirResult CreateDir(const wchar_t* path) {
              : kDirFailed;
 }
 
-bool IsRoot(const wchar_t* path) { return ::PathIsRootW(path) != FALSE; }
-
 bool GetCurrentDir(wchar_t* buf, uint32_t cap) {
   DWORD n = ::GetCurrentDirectoryW(cap, buf);
   return n != 0 && n < cap;
@@ -75,10 +71,6 @@ bool AnsiToWide(const char* name, wchar_t* out, uint32_t cap) {
 
 bool DosDateTimeToFileTime(uint16_t date, uint16_t time, FILETIME* ft) {
   return ::DosDateTimeToFileTime(date, time, ft) != FALSE;
-}
-
-bool SystemTimeToFileTime(const SYSTEMTIME* st, FILETIME* ft) {
-  return ::SystemTimeToFileTime(st, ft) != FALSE;
 }
 
 uint32_t LastError() { return ::GetLastError(); }

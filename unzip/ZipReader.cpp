@@ -46,10 +46,9 @@ uint32_t ZipAttributesFromExternal(uint32_t x) {
 }
 
 FILETIME UnixTimeToFileTime(int32_t t) {
-  // 100-nanosecond ticks since 1601: no leap seconds in either count, and
-  // 32 bits of seconds cannot overflow them.
-  constexpr uint64_t kSeconds1601To1970 = 11644473600;
-  uint64_t ticks = (static_cast<uint64_t>(t < 0 ? 0 : t) + kSeconds1601To1970) * 10000000;
+  // 32 bits of seconds cannot overflow the ticks.
+  uint64_t ticks = static_cast<uint64_t>((t < 0 ? 0 : t) + kFileTimeSecondsTo1970) *
+                   kFileTimeTicksPerSecond;
   FILETIME ft = {static_cast<uint32_t>(ticks), static_cast<uint32_t>(ticks >> 32)};
   return ft;
 }

@@ -12,9 +12,6 @@ struct FILETIME {
   uint32_t dwLowDateTime;
   uint32_t dwHighDateTime;
 };
-struct SYSTEMTIME {
-  uint16_t wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
-};
 #define FILE_ATTRIBUTE_READONLY 0x00000001
 #define FILE_ATTRIBUTE_HIDDEN 0x00000002
 #define FILE_ATTRIBUTE_SYSTEM 0x00000004
@@ -25,6 +22,11 @@ struct SYSTEMTIME {
 #define MAX_PATH 260
 #endif
 #endif
+
+// FILETIME counts 100-nanosecond ticks from 1601-01-01 UTC; Unix time
+// seconds from 1970-01-01 UTC. Neither counts leap seconds.
+constexpr int64_t kFileTimeTicksPerSecond = 10000000;
+constexpr int64_t kFileTimeSecondsTo1970 = 11644473600;
 
 // The reader's one status type. Catalog statuses (ZCAT_*) are zero or
 // negative, reader statuses (ZIPST_*) zero or distinct positive values (not

@@ -34,9 +34,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showC
 namespace {
 
 // The static destructors the compiler registers, in the order registered:
-// the installer has two (its module object and the install context). The
-// table holds more than any program here needs; were it full, atexit reports
-// the failure as C requires (the compiled code ignores it).
+// the installer has one, its module object's. The table holds more than any
+// program here needs; were it full, atexit reports the failure as C
+// requires (the compiled code ignores it).
 constexpr int kMaxExitCalls = 16;
 void (*g_exitCalls[kMaxExitCalls])();
 int g_exitCount = 0;
