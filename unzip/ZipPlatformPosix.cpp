@@ -60,7 +60,6 @@ int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
 
 bool IsLeap(unsigned y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
-
 // Fields to FILETIME with the checks Windows makes; false for invalid fields.
 bool FieldsToFileTime(unsigned y, unsigned mo, unsigned d, unsigned h, unsigned mi, unsigned s,
                       FILETIME* ft) {

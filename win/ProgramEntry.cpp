@@ -52,10 +52,10 @@ extern "C" int atexit(void (*call)()) {
 }
 
 // Windows calls it as a thread's start routine, with the process environment
-// block, on a stack aligned to 4 bytes; the compiled code assumes 16, so the
-// stack is aligned here. Unchecked by the stack protector: it calls the guard's
-// seeding, and it never returns.
-extern "C" __attribute__((force_align_arg_pointer, no_stack_protector, noreturn)) void WINAPI
+// block, on a stack aligned to 4 bytes, which is all the programs' code
+// assumes (-mpreferred-stack-boundary=2). Unchecked by the stack protector:
+// it calls the guard's seeding, and it never returns.
+extern "C" __attribute__((no_stack_protector, noreturn)) void WINAPI
 ProgramEntry(void* /*process environment block: unused*/) {
   // Extended precision, as the runtime's start set it: the skin's scaled art
   // is computed in x87 floats, and its pixels stay what they were.

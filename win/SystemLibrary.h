@@ -11,8 +11,8 @@ namespace tov {
 // anything can load a DLL. False when the system offers neither way.
 bool RestrictDllSearchToSystem();
 
-// The function `name` of the loaded system DLL `module` (a module handle
-// of a DLL the program imports, such as user32's), typed `Fn`: the one way
+// The function `name` of the loaded system DLL named `module` (a DLL the
+// program imports, such as L"user32.dll"), typed `Fn`: the one way
 // the programs call what only newer systems have. Null when the DLL or the
 // function is absent.
 template <class Fn>
