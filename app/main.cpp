@@ -26,10 +26,13 @@ int Run(LPWSTR /*commandLine: not used*/, int showCmd) {
   CMessageLoop loop;
   g_appModule.AddMessageLoop(&loop);
 
-  // Fonts for the system's scale; the window makes them again for its
-  // monitor's if that differs.
-  CSkinResources::GetInstance().SetDpi(GetSystemDpi());
-  CSkinResources::GetInstance().CreateFonts();
+  // Fonts and art for the system's scale; the window makes them again for
+  // its monitor's if that differs. GDI+ starts, and the art is decoded, on
+  // a thread of their own while the fonts and the window are made.
+  CSkinResources& skin = CSkinResources::GetInstance();
+  skin.SetDpi(GetSystemDpi());
+  skin.StartDecoding();
+  skin.CreateFonts();
 
   int result = kExitCode;
   HWND dialog = GetInstallDialog().m_hWnd;

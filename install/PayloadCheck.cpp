@@ -1,6 +1,7 @@
 #include "PayloadCheck.h"
 
-#include "Crc32.h"
+#include <zlib.h>
+
 #include "Handles.h"
 #include "Product.h"
 #include "ZipReader.h"
@@ -45,14 +46,14 @@ bool MatchesPayloadEntry(const wchar_t* file, const wchar_t* name) {
   if (!in) return false;
   unsigned char buffer[16384];
   uint64_t total = 0;
-  uint32_t sum = 0;
+  uLong sum = crc32(0, nullptr, 0);
   for (;;) {
     DWORD got = 0;
     if (!ReadFile(in.Get(), buffer, sizeof buffer, &got, nullptr)) return false;
     if (got == 0) break;
     total += got;
     if (total > size) return false;
-    sum = Crc32(sum, buffer, got);
+    sum = crc32(sum, buffer, got);
   }
   return total == size && sum == crc;
 }

@@ -13,8 +13,8 @@
 #   close.png        104 x 22    4 frames of 26 x 22: grey, white, on light red, on red
 # and the same as NAME-150.png (1.5x) and NAME-200.png (2x), each frame and
 # the face round(1x size * scale) pixels. The files are recompressed with
-# zopflipng: what the program decodes (ui/PngDecode.h) takes every kind it
-# writes.
+# zopflipng, in PNG kinds that GDI+ decodes (palette with alpha, grey with
+# alpha, RGBA).
 set -e
 # Smallest lossless files: Paeth filter on every row, no metadata chunks.
 PNGOPT="-define png:compression-level=9 -define png:compression-filter=4 -define png:compression-strategy=0 -define png:exclude-chunks=all"

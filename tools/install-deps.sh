@@ -19,6 +19,7 @@ command -v xwininfo >/dev/null 2>&1 || need=1
 command -v clang >/dev/null 2>&1 || need=1   # the ZIP reader's fuzz target
 command -v osslsigncode >/dev/null 2>&1 || need=1   # signing, and its tests
 command -v openssl >/dev/null 2>&1 || need=1
+[ -f /usr/include/libdeflate.h ] || need=1   # the payload packer
 [ -z "$need" ] && exit 0
 
 SUDO=""
@@ -31,4 +32,4 @@ $SUDO apt-get install -y -q --no-install-recommends \
   g++-mingw-w64-i686-posix mingw-w64-tools libz-mingw-w64-dev \
   wine wine32:i386 wine64 xvfb xauth x11-utils xdotool imagemagick \
   fonts-droid-fallback openbox zlib1g-dev clang libclang-rt-14-dev \
-  osslsigncode openssl
+  osslsigncode openssl libdeflate-dev

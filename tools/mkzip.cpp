@@ -1,13 +1,14 @@
 // mkzip: packs files into a ZIP archive the way a Windows tool does: every
 // entry at the root, in the order given, deflated, external attributes 0x20
-// (archive). The entries' DOS time is SOURCE_DATE_EPOCH (seconds since 1970,
+// (archive). The entries are deflated by libdeflate at its highest level,
+// which writes standard deflate data in fewer bytes than zlib's level 9. The entries' DOS time is SOURCE_DATE_EPOCH (seconds since 1970,
 // taken as UTC) when set, so that a build can be reproduced, else the local
 // time of packing. The build uses it for the installer's payload.
 //
 //   [SOURCE_DATE_EPOCH=SECONDS] mkzip OUT.zip NAME=PATH [NAME=PATH ...]
 //
 // Exits 0 on success, 1 on any error (the partial archive is removed).
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,8 @@ constexpr unsigned kEndSig = 0x06054b50;
 constexpr unsigned kVersion = 20;        // 2.0: deflate
 constexpr unsigned kMethodDeflate = 8;
 constexpr unsigned kAttrArchive = 0x20;  // FILE_ATTRIBUTE_ARCHIVE
+constexpr int kLevel = 12;               // libdeflate's smallest output
+constexpr unsigned long long kZip32Limit = 0xFFFFFFFFull;  // no ZIP64 records
 
 struct Entry {
   std::string name;
@@ -65,18 +68,15 @@ void PutEntryFields(std::vector<unsigned char>& b, const Entry& e, unsigned dosT
   Put16(b, 0);
 }
 
+// Raw deflate data (no zlib header), as ZIP method 8 stores it.
 bool Deflate(const std::vector<unsigned char>& in, std::vector<unsigned char>& out) {
-  z_stream zs{};
-  if (deflateInit2(&zs, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-  out.resize(deflateBound(&zs, in.size()));
-  zs.next_in = const_cast<unsigned char*>(in.data());
-  zs.avail_in = static_cast<uInt>(in.size());
-  zs.next_out = out.data();
-  zs.avail_out = static_cast<uInt>(out.size());
-  int rc = deflate(&zs, Z_FINISH);
-  out.resize(zs.total_out);
-  deflateEnd(&zs);
-  return rc == Z_STREAM_END;
+  libdeflate_compressor* c = libdeflate_alloc_compressor(kLevel);
+  if (!c) return false;
+  out.resize(libdeflate_deflate_compress_bound(c, in.size()));
+  size_t n = libdeflate_deflate_compress(c, in.data(), in.size(), out.data(), out.size());
+  libdeflate_free_compressor(c);
+  out.resize(n);
+  return n != 0;
 }
 
 }  // namespace
@@ -119,11 +119,15 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "mkzip: cannot read %s\n", eq + 1);
       return 1;
     }
+    if (data.size() >= kZip32Limit) {
+      std::fprintf(stderr, "mkzip: %s is too large for a ZIP without ZIP64\n", eq + 1);
+      return 1;
+    }
     if (!Deflate(data, packed)) {
       std::fprintf(stderr, "mkzip: deflate failed for %s\n", eq + 1);
       return 1;
     }
-    e.crc = crc32(0, data.data(), static_cast<uInt>(data.size()));
+    e.crc = libdeflate_crc32(0, data.data(), data.size());
     e.size = data.size();
     e.packed = packed.size();
     e.offset = zip.size();
@@ -134,6 +138,10 @@ int main(int argc, char** argv) {
     zip.insert(zip.end(), e.name.begin(), e.name.end());
     zip.insert(zip.end(), packed.begin(), packed.end());
     entries.push_back(e);
+  }
+  if (zip.size() >= kZip32Limit) {
+    std::fprintf(stderr, "mkzip: the archive is too large for a ZIP without ZIP64\n");
+    return 1;
   }
   unsigned long cdOffset = zip.size();
   for (const Entry& e : entries) {

@@ -4,7 +4,7 @@
 #include "Dpi.h"
 #include "FileRules.h"
 #include "Handles.h"
-#include "PngResource.h"
+#include "GdiplusLoader.h"
 #include "SkinScale.h"
 #include "resource.h"
 
@@ -42,6 +42,13 @@ struct FontRow {
 constexpr FontRow kWithMsyh = {L"微软雅黑", 17, 0, 20, 0};
 constexpr FontRow kWithoutMsyh = {L"Tahoma", 13, 0, 16, FW_BOLD};
 
+// The art drawn for `dpi`, or the next larger; above the largest, the largest.
+const ArtScale& ArtFor(UINT dpi) {
+  for (const ArtScale& a : kArt)
+    if (a.dpi >= dpi) return a;
+  return kArt[kArtCount - 1];
+}
+
 HFONT MakeFont(const wchar_t* face, int height, int weight) {
   return CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, ANSI_CHARSET,
                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
@@ -77,18 +84,37 @@ void CSkinResources::CreateFonts() {
 }
 
 CBitmap CSkinResources::LoadPng(WORD id) {
-  return LoadPngResource(g_appModule.GetResourceInstance(), id, kPngType);
+  return LoadResourceBitmap(g_appModule.GetResourceInstance(), id, kPngType);
+}
+
+void CSkinResources::StartDecoding() {
+  const ArtScale& art = ArtFor(m_dpi);
+  for (int i = 0; i < 3; ++i) m_decodedIds[i] = art.id[i];
+  m_decoder.Reset(CreateThread(nullptr, 0, DecodeThread, this, 0, nullptr));
+  if (!m_decoder) StartGdiplus();
+}
+
+DWORD WINAPI CSkinResources::DecodeThread(void* self) {
+  auto* skin = static_cast<CSkinResources*>(self);
+  StartGdiplus();
+  for (int i = 0; i < 3; ++i) skin->m_decoded[i] = skin->LoadPng(skin->m_decodedIds[i]);
+  return 0;
+}
+
+void CSkinResources::JoinDecoding() {
+  if (!m_decoder) return;
+  WaitForSingleObject(m_decoder.Get(), INFINITE);
+  m_decoder.Reset();
 }
 
 CBitmap CSkinResources::LoadPicture(int picture, int frames, int cx, int cy) {
-  const ArtScale* art = &kArt[kArtCount - 1];
-  for (const ArtScale& a : kArt) {
-    if (a.dpi >= m_dpi) {
-      art = &a;
-      break;
-    }
-  }
-  CBitmap drawn = LoadPng(art->id[picture]);
+  JoinDecoding();
+  const ArtScale* art = &ArtFor(m_dpi);
+  CBitmap drawn;
+  if (m_decoded[picture] && m_decodedIds[picture] == art->id[picture])
+    drawn.Reset(m_decoded[picture].Release());
+  else
+    drawn = LoadPng(art->id[picture]);
   // Art of this very scale is used as it is (an image list cuts a strip by
   // its own width, as at 96 DPI).
   if (!drawn || art->dpi == m_dpi) return drawn;

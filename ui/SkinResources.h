@@ -3,7 +3,9 @@
 // on first use and never destroyed. Pictures come from the program's own
 // PNG resources and are decoded on first request. Everything is made for
 // one DPI at a time (the window's): fonts and pictures in device pixels,
-// each 96-DPI length scaled. UI thread only.
+// each 96-DPI length scaled. UI thread only, but for the one decoding
+// thread of StartDecoding, which the UI thread joins before it reads what
+// that thread wrote.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -28,6 +30,13 @@ class CSkinResources {
   // Makes the dialog's and the install button's fonts at the current DPI
   // (once, at start-up; again by SetDpi).
   void CreateFonts();
+
+  // Starts GDI+ and decodes the art of the current DPI on a thread of its
+  // own, so that both run while the window is being made; the first request
+  // for a picture waits for that thread. Once per process, before any
+  // picture is asked for; without a thread, pictures are decoded when asked
+  // for, and GDI+ is started here.
+  void StartDecoding();
 
   // Decodes PNG resource `id` of the program's module anew (premultiplied
   // alpha). Empty on failure.
@@ -56,8 +65,16 @@ class CSkinResources {
   // nearest larger scale that has art.
   CBitmap LoadPicture(int picture, int frames, int cx, int cy);
 
+  // The art StartDecoding's thread decoded (its ids in m_decodedIds), once
+  // that thread has ended; taken by the first request for each picture.
+  void JoinDecoding();
+  static DWORD WINAPI DecodeThread(void* self);
+
   UINT m_dpi = 96;
   CBitmap m_hBackground;
+  CHandle m_decoder;  // the decoding thread, until joined
+  WORD m_decodedIds[3] = {};
+  CBitmap m_decoded[3];
 };
 
 // Whether this system's image lists premultiply 32-bit images by their

@@ -4,10 +4,7 @@
 // entry's data (stored or deflated, CRC-32 checked). Every operation returns
 // a catalog status (ZCAT_*) and answers ZCAT_BAD_PARAM for a null catalog.
 #include <stdint.h>
-
-#include <memory>
-
-#include "Inflater.h"
+#include <zlib.h>
 
 #include "ZipSource.h"
 #include "ZipTypes.h"
@@ -33,15 +30,16 @@ class ZipEntryStream {
 
  private:
   ZipEntryStream() = default;
-  // Reads the next block of compressed data into the buffer: false when a
-  // seek or read failed, *size 0 when no data is left.
-  bool NextBlock(const uint8_t** data, size_t* size);
-  static bool PullBlock(void* stream, const uint8_t** data, size_t* size);
+  // Fills the inflater's input from the archive when it is empty and data
+  // is left: ZCAT_OK, or ZCAT_IO_ERROR when a seek or read failed.
+  ZipStatus Refill();
+  int ReadStored(uint8_t* out, uint32_t wanted);
+  int ReadDeflated(uint8_t* out, uint32_t wanted);
+  // Once the declared size is produced, the deflate stream must end there.
+  ZipStatus CheckStreamEnd();
 
-  unsigned char* m_readBuffer = nullptr;  // kZipBlockSize bytes of compressed input, owned
-  std::unique_ptr<CInflater> m_inflater;  // deflated entries only
-  const uint8_t* m_in = nullptr;          // unread stored bytes in m_readBuffer
-  size_t m_inAvail = 0;
+  z_stream m_inflater = {};      // stored entries use its input fields only
+  bool m_inflaterReady = false;  // inflateInit2 succeeded; inflateEnd is due
   bool m_streamEnded = false;    // the deflate stream reached its end marker
   uint32_t m_compressedPos = 0;  // archive offset of the next compressed byte
   uint32_t m_crc = 0;            // running CRC-32 of the bytes produced
@@ -51,6 +49,7 @@ class ZipEntryStream {
   CZipSource* m_source = nullptr;  // the catalog's, not owned
   uint32_t m_method = 0;
   uint32_t m_prefixLength = 0;
+  unsigned char m_readBuffer[kZipBlockSize];  // compressed input
 };
 
 class CZipCatalog {
@@ -82,8 +81,9 @@ class CZipCatalog {
   static ZipStatus OpenEntry(CZipCatalog* cat);
   // Bytes placed in buffer (0 once the whole declared size was produced), or
   // a negative status: ZCAT_IO_ERROR (read failed or came up short),
-  // ZCAT_DATA_ERROR (inflate error, or the data ends before the declared
-  // size), ZCAT_NO_MEMORY, ZCAT_BAD_PARAM (no open entry).
+  // ZCAT_DATA_ERROR (inflate error, data that ends before the declared
+  // size, or a deflate stream that does not end at it), ZCAT_NO_MEMORY,
+  // ZCAT_BAD_PARAM (no open entry).
   static int ReadEntry(CZipCatalog* cat, void* buffer, uint32_t length);
   // ZCAT_OK, or ZCAT_CRC_MISMATCH for a fully read entry whose CRC-32 differs.
   static ZipStatus CloseEntry(CZipCatalog* cat);

@@ -1,5 +1,7 @@
 #include "SystemLibrary.h"
 
+#include "Format.h"
+
 namespace tov {
 
 namespace {
@@ -19,6 +21,18 @@ bool RestrictDllSearchToSystem() {
   // Without it, at least the current folder leaves the search.
   bool noCurrent = SetDllDirectoryW(L"") != FALSE;
   return restricted || noCurrent;
+}
+
+HMODULE LoadSystemLibrary(const wchar_t* name) {
+  HMODULE h = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (h || GetLastError() != ERROR_INVALID_PARAMETER) return h;
+  // The flag is unknown to this system: name the file by its full path.
+  wchar_t folder[MAX_PATH];
+  UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return nullptr;
+  wchar_t full[MAX_PATH];
+  if (!FormatW(full, L"%s\\%s", folder, name)) return nullptr;
+  return LoadLibraryExW(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 }  // namespace tov

@@ -11,6 +11,12 @@ namespace tov {
 // anything can load a DLL. False when the system offers neither way.
 bool RestrictDllSearchToSystem();
 
+// Loads `name` (a bare file name such as L"gdiplus.dll") from the system
+// folder, never from the program's folder or the current folder, whatever
+// the process's search order. Null on failure. The caller frees it, or
+// keeps it for the life of the process.
+HMODULE LoadSystemLibrary(const wchar_t* name);
+
 // The function `name` of the loaded system DLL named `module` (a DLL the
 // program imports, such as L"user32.dll"), typed `Fn`: the one way
 // the programs call what only newer systems have. Null when the DLL or the

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "Unzip.h"
 
 using namespace tovtest;
 
@@ -126,6 +127,72 @@ TEST(Payload, InstallerCarriesTheProgramsAsBin228) {
     EXPECT_FALSE(expected.empty());
     EXPECT_TRUE(e.data == expected) << "not the program of the build";
   }
+}
+
+// Raw deflate data of `data` at zlib's highest level.
+size_t ZlibLevel9Size(const Bytes& data) {
+  z_stream zs = {};
+  if (deflateInit2(&zs, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return 0;
+  Bytes out(deflateBound(&zs, data.size()));
+  zs.next_in = const_cast<unsigned char*>(data.data());
+  zs.avail_in = static_cast<uInt>(data.size());
+  zs.next_out = out.data();
+  zs.avail_out = static_cast<uInt>(out.size());
+  int rc = deflate(&zs, Z_FINISH);
+  deflateEnd(&zs);
+  return rc == Z_STREAM_END ? zs.total_out : 0;
+}
+
+// The payload packer's deflate data is read back by the programs' own ZIP
+// reader byte for byte, and on these real programs it is smaller than
+// zlib's best.
+TEST(Payload, PackedSmallerThanZlibAndUnpackedByTheReader) {
+  const std::wstring setupExe = Checked("TOV_CHECK_SETUP", nullptr, SetupExe);
+  Bytes zip = PayloadOf(setupExe);
+  ASSERT_FALSE(zip.empty());
+  wchar_t temp[MAX_PATH];
+  ASSERT_NE(0u, GetTempPathW(MAX_PATH, temp));
+  const std::wstring root = Join(temp, L"tov-packed-" + std::to_wstring(GetCurrentProcessId()));
+  const std::wstring zipPath = root + L".zip", out = root + L"-out";
+  HANDLE h = CreateFileW(zipPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  DWORD put = 0;
+  WriteFile(h, zip.data(), static_cast<DWORD>(zip.size()), &put, nullptr);
+  CloseHandle(h);
+  ASSERT_EQ(zip.size(), put);
+  ASSERT_TRUE(UnzipToFolder(zipPath.c_str(), out.c_str()));
+
+  std::map<std::string, Entry> entries;
+  ASSERT_TRUE(ReadZip(zip, entries));
+  size_t packed = 0, zlib = 0;
+  for (const char* name : {"tovelin.exe", "UnInst.exe"}) {
+    SCOPED_TRACE(name);
+    std::wstring wide(name, name + strlen(name));
+    Bytes expected = ReadWholeFile(Checked("TOV_CHECK_PAYLOAD_DIR", name,
+                                           wide == L"UnInst.exe" ? UninstExe : ProductExe));
+    Bytes unpacked = ReadWholeFile(Join(out, wide));
+    EXPECT_FALSE(expected.empty());
+    EXPECT_TRUE(unpacked == expected) << "the reader's output differs from the program";
+    // The entry's compressed size, from its central header.
+    for (size_t pos = 0; pos + 46 <= zip.size(); ++pos) {
+      if (Get32(&zip[pos]) != 0x02014b50 || Get16(&zip[pos + 28]) != strlen(name) ||
+          memcmp(&zip[pos + 46], name, strlen(name)) != 0)
+        continue;
+      packed += Get32(&zip[pos + 20]);
+      break;
+    }
+    zlib += ZlibLevel9Size(expected);
+  }
+  for (const wchar_t* f : {L"tovelin.exe", L"UnInst.exe"}) {
+    std::wstring p = Join(out, f);
+    SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL);  // unpacked read-only
+    DeleteFileW(p.c_str());
+  }
+  RemoveDirectoryW(out.c_str());
+  DeleteFileW(zipPath.c_str());
+  EXPECT_GT(zlib, 0u);
+  EXPECT_GT(packed, 0u);
+  EXPECT_LT(packed, zlib) << "the payload is no smaller than zlib's level 9 would make it";
 }
 
 // What the tests below read of a program, from its file mapped as an image

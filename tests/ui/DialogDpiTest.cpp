@@ -10,6 +10,7 @@
 #include "AppModule.h"
 #include "DlgNewInstall.h"
 #include "Dpi.h"
+#include "GdiplusLoader.h"
 #include "SkinResources.h"
 #include "TestSurface.h"
 
@@ -59,6 +60,7 @@ int IconWidth(HICON icon) {
 
 TEST(DialogDpi, LaysItselfOutAgainAtEachScale) {
   g_appModule.Init(GetModuleHandleW(nullptr));
+  StartGdiplus();
   CSkinResources& skin = CSkinResources::GetInstance();
   skin.SetDpi(GetSystemDpi());
   skin.CreateFonts();

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "AppModule.h"
-#include "PngResource.h"
+#include "GdiplusLoader.h"
 #include "SkinResources.h"
 #include "SkinScale.h"
 #include "TestSurface.h"
@@ -41,11 +41,12 @@ class Skin : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     g_appModule.Init(GetModuleHandleW(nullptr));
+    StartGdiplus();
   }
 };
 
 TEST_F(Skin, DecodesPngIntoPremultipliedBitmaps) {
-  CBitmap bg = LoadPngResource(GetModuleHandleW(nullptr), IDR_SKIN_BACKGROUND, L"PNG");
+  CBitmap bg = LoadResourceBitmap(GetModuleHandleW(nullptr), IDR_SKIN_BACKGROUND, L"PNG");
   ASSERT_TRUE(bg);
   int cx, cy;
   auto px = Pixels(bg.Get(), cx, cy);
@@ -69,8 +70,8 @@ TEST_F(Skin, DecodesPngIntoPremultipliedBitmaps) {
   }
   EXPECT_GT(partial, 0);
 
-  EXPECT_FALSE(LoadPngResource(GetModuleHandleW(nullptr), 4242, L"PNG"));
-  EXPECT_FALSE(LoadPngResource(GetModuleHandleW(nullptr), IDR_SKIN_BACKGROUND, L"BIN"));
+  EXPECT_FALSE(LoadResourceBitmap(GetModuleHandleW(nullptr), 4242, L"PNG"));
+  EXPECT_FALSE(LoadResourceBitmap(GetModuleHandleW(nullptr), IDR_SKIN_BACKGROUND, L"BIN"));
 }
 
 TEST_F(Skin, ButtonImagesDrawAsTheirAlphaSays) {

@@ -201,6 +201,16 @@ TEST(UnzipToFolder, CorruptDataFailsTheEntryAndLeavesNoFile) {
     e.csize = deflated.size() / 2;  // the stream stops producing
     cases.push_back({"deflate stream cut short", e});
   }
+  for (size_t declared : {text.size() - 10, size_t{0}}) {
+    // The stream goes on past the declared size; the CRC is the declared
+    // part's, so only the stream's end can tell.
+    Entry e = File("f", text, 8);
+    e.usize = declared;
+    e.crc = Crc(text.substr(0, declared));
+    cases.push_back({declared ? "deflate stream goes on past the declared size"
+                              : "deflate stream holds data, declared empty",
+                     e});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Archive a;

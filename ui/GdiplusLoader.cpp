@@ -1,0 +1,95 @@
+#include "GdiplusLoader.h"
+
+#include <objidl.h>
+#include <ole2.h>
+#include <gdiplus.h>
+
+#include "SystemLibrary.h"
+
+namespace tov {
+
+namespace {
+
+using namespace Gdiplus;
+
+struct GdiplusApi {
+  decltype(&GdiplusStartup) Startup;
+  decltype(&GdiplusShutdown) Shutdown;
+  decltype(&DllExports::GdipCreateBitmapFromStream) CreateBitmapFromStream;
+  decltype(&DllExports::GdipCreateHBITMAPFromBitmap) CreateHBITMAPFromBitmap;
+  decltype(&DllExports::GdipDisposeImage) DisposeImage;
+};
+
+template <class Fn>
+bool Bind(HMODULE dll, const char* name, Fn& fn) {
+  fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(dll, name)));
+  return fn != nullptr;
+}
+
+// GDI+ bound once; null when it cannot be had. UI thread only, like every
+// caller.
+const GdiplusApi* Api() {
+  static GdiplusApi api;
+  static int state = 0;  // 0: not tried, 1: bound, -1: unavailable
+  if (state == 0) {
+    HMODULE dll = LoadSystemLibrary(L"gdiplus.dll");  // kept for the process's life
+    bool ok = dll && Bind(dll, "GdiplusStartup", api.Startup) &&
+              Bind(dll, "GdiplusShutdown", api.Shutdown) &&
+              Bind(dll, "GdipCreateBitmapFromStream", api.CreateBitmapFromStream) &&
+              Bind(dll, "GdipCreateHBITMAPFromBitmap", api.CreateHBITMAPFromBitmap) &&
+              Bind(dll, "GdipDisposeImage", api.DisposeImage);
+    state = ok ? 1 : -1;
+  }
+  return state == 1 ? &api : nullptr;
+}
+
+}  // namespace
+
+void StartGdiplus() {
+  static bool started = false;
+  if (started) return;
+  started = true;  // even if the start fails: it is not tried again
+  if (const GdiplusApi* api = Api()) {
+    ULONG_PTR token = 0;
+    GdiplusStartupInput input;
+    api->Startup(&token, &input, nullptr);
+  }
+}
+
+CBitmap LoadResourceBitmap(HMODULE module, WORD id, const wchar_t* type) {
+  const GdiplusApi* api = Api();
+  if (!api) return CBitmap();
+  // A start of our own for the length of the call, nested in the process's.
+  ULONG_PTR token = 0;
+  GdiplusStartupInput input;
+  api->Startup(&token, &input, nullptr);
+
+  HBITMAP result = nullptr;
+  HGLOBAL block = nullptr;
+  HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(id), type);
+  DWORD size = res ? SizeofResource(module, res) : 0;
+  HGLOBAL loaded = size ? LoadResource(module, res) : nullptr;
+  const void* bytes = loaded ? LockResource(loaded) : nullptr;
+  if (bytes) block = GlobalAlloc(GMEM_FIXED, size);
+  if (block) {
+    CopyMemory(block, bytes, size);
+    // The stream does not own the block: it is freed below, after the
+    // bitmap, which reads from it until disposed, is gone.
+    IStream* stream = nullptr;
+    if (CreateStreamOnHGlobal(block, FALSE, &stream) == S_OK) {
+      GpBitmap* bitmap = nullptr;
+      GpStatus st = api->CreateBitmapFromStream(stream, &bitmap);
+      stream->Release();
+      if (bitmap) {
+        // Background 0: transparent black, so transparent pixels stay zero.
+        if (st != Ok || api->CreateHBITMAPFromBitmap(bitmap, &result, 0) != Ok) result = nullptr;
+        api->DisposeImage(bitmap);
+      }
+    }
+  }
+  api->Shutdown(token);
+  if (block) GlobalFree(block);
+  return CBitmap(result);
+}
+
+}  // namespace tov
