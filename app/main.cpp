@@ -27,11 +27,9 @@ int Run(LPWSTR /*commandLine: not used*/, int showCmd) {
   g_appModule.AddMessageLoop(&loop);
 
   // Fonts and art for the system's scale; the window makes them again for
-  // its monitor's if that differs. GDI+ starts, and the art is decoded, on
-  // a thread of their own while the fonts and the window are made.
+  // its monitor's if that differs.
   CSkinResources& skin = CSkinResources::GetInstance();
   skin.SetDpi(GetSystemDpi());
-  skin.StartDecoding();
   skin.CreateFonts();
 
   int result = kExitCode;
@@ -81,6 +79,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showC
   // loaded before the window showed (15-20 ms of a warm start under Wine).
   // For every thread of the process, before the first window.
   ImmDisableIME(static_cast<DWORD>(-1));
+  // GDI+ and the art's decoding, with the DLLs they load, on a thread of
+  // their own from here on, while this one sets up and makes the window
+  // (the first window also waits for the display, which on Wine starts
+  // the desktop).
+  CSkinResources::GetInstance().StartDecoding(instance);
   INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES | ICC_COOL_CLASSES};
   InitCommonControlsEx(&icc);
   g_appModule.Init(instance);

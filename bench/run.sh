@@ -6,7 +6,8 @@
 #   bench/run.sh [RUNS]        (default 10)
 # Each installer runs twice per round: the click at once (start to exit)
 # and after a 2 s pause (click to product window, staging done).
-# Prints a table of medians, ours divided by NSIS zlib's.
+# Prints a table of medians, ours divided by NSIS zlib's, and the sizes:
+# what each installer carries besides its payload, and the whole file.
 set -e
 RUNS=${1:-10}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -143,9 +144,10 @@ row() {
   printf '%-34s %12s %12s %7s %12s\n' "$1" "$2" "$3" "$(ratio "$2" "$3")" "$4"
 }
 row "size over payload (bytes)" "$OVER_ours" "$OVER_nsis_zlib" "$OVER_nsis_lzma"
+row "installer size (bytes)" "$(size "$OURS")" "$(size "$BUILD/nsis-zlib.exe")" "$(size "$BUILD/nsis-lzma.exe")"
 fig "start to window (ms)" any 3
 fig "click to product window (ms)" pause 4
 fig "start to exit, immediate click (ms)" now 5
 fig "peak resident size (KiB)" any 6
 printf '%-34s %12s %12s %7s %12s\n' "runs counted" "$(count ours)" "$(count nsis-zlib)" "" "$(count nsis-lzma)"
-printf '%-34s %12s %12s %7s %12s\n' "installer size (bytes)" "$(size "$OURS")" "$(size "$BUILD/nsis-zlib.exe")" "" "$(size "$BUILD/nsis-lzma.exe")"
+

@@ -1,9 +1,13 @@
 #!/bin/sh
-# Start to window of installers, interleaved, in one warm prefix: the time
-# from starting each until its window is mapped (X events, bench/xwait.c),
-# then it is closed with Esc. Prints the median per installer.
-#   bench/start.sh RUNS SETUP.exe [SETUP.exe ...]
+# Start to window of installers, interleaved, in one warm prefix (or, with
+# --fresh, each start in a fresh copy of the template prefix, as
+# bench/run.sh starts them): the time from starting each until its window is
+# mapped (X events, bench/xwait.c), then it is closed with Esc. Prints the
+# median per installer.
+#   bench/start.sh [--fresh] RUNS SETUP.exe [SETUP.exe ...]
 set -e
+FRESH=
+[ "$1" = --fresh ] && { FRESH=1; shift; }
 RUNS=$1; shift
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$ROOT/build/benchmark
@@ -28,6 +32,11 @@ while [ $i -lt "$RUNS" ]; do
   n=0
   for exe in "$@"; do
     n=$((n + 1))
+    if [ -n "$FRESH" ]; then
+      wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true
+      rm -rf "$BUILD/pfx-start"; cp -a "$BUILD/template" "$BUILD/pfx-start"
+      wineserver -p; wine wineboot >/dev/null 2>&1   # warm, not timed
+    fi
     "$BUILD/xwait" "Tovelin 安装" 30000 > "$BUILD/start-win.out" & xw=$!
     t0=$(now)
     wine "$exe" >/dev/null 2>&1 & wpid=$!

@@ -87,9 +87,8 @@ CBitmap CSkinResources::LoadPng(WORD id) {
   return LoadResourceBitmap(g_appModule.GetResourceInstance(), id, kPngType);
 }
 
-void CSkinResources::StartDecoding() {
-  const ArtScale& art = ArtFor(m_dpi);
-  for (int i = 0; i < 3; ++i) m_decodedIds[i] = art.id[i];
+void CSkinResources::StartDecoding(HMODULE module) {
+  m_decodeModule = module;
   m_decoder.Reset(CreateThread(nullptr, 0, DecodeThread, this, 0, nullptr));
   if (!m_decoder) StartGdiplus();
 }
@@ -97,7 +96,11 @@ void CSkinResources::StartDecoding() {
 DWORD WINAPI CSkinResources::DecodeThread(void* self) {
   auto* skin = static_cast<CSkinResources*>(self);
   StartGdiplus();
-  for (int i = 0; i < 3; ++i) skin->m_decoded[i] = skin->LoadPng(skin->m_decodedIds[i]);
+  const ArtScale& art = ArtFor(GetSystemDpi());
+  for (int i = 0; i < 3; ++i) {
+    skin->m_decodedIds[i] = art.id[i];
+    skin->m_decoded[i] = LoadResourceBitmap(skin->m_decodeModule, art.id[i], kPngType);
+  }
   return 0;
 }
 

@@ -31,12 +31,13 @@ class CSkinResources {
   // (once, at start-up; again by SetDpi).
   void CreateFonts();
 
-  // Starts GDI+ and decodes the art of the current DPI on a thread of its
-  // own, so that both run while the window is being made; the first request
-  // for a picture waits for that thread. Once per process, before any
-  // picture is asked for; without a thread, pictures are decoded when asked
-  // for, and GDI+ is started here.
-  void StartDecoding();
+  // Starts GDI+ and decodes the art of the system's DPI from `module` on a
+  // thread of its own, so that both run while the process sets up and the
+  // window is made; the first request for a picture waits for that thread.
+  // Once per process, before any other use of GDI+ and before any picture
+  // is asked for. Without a thread, GDI+ is started here and pictures are
+  // decoded when asked for.
+  void StartDecoding(HMODULE module);
 
   // Decodes PNG resource `id` of the program's module anew (premultiplied
   // alpha). Empty on failure.
@@ -65,16 +66,17 @@ class CSkinResources {
   // nearest larger scale that has art.
   CBitmap LoadPicture(int picture, int frames, int cx, int cy);
 
-  // The art StartDecoding's thread decoded (its ids in m_decodedIds), once
-  // that thread has ended; taken by the first request for each picture.
+  // Waits for StartDecoding's thread, if any. Only then are m_decodedIds
+  // and m_decoded, which that thread writes, read.
   void JoinDecoding();
   static DWORD WINAPI DecodeThread(void* self);
 
   UINT m_dpi = 96;
   CBitmap m_hBackground;
-  CHandle m_decoder;  // the decoding thread, until joined
-  WORD m_decodedIds[3] = {};
-  CBitmap m_decoded[3];
+  CHandle m_decoder;               // the decoding thread, until joined
+  HMODULE m_decodeModule = nullptr;
+  WORD m_decodedIds[3] = {};       // the art decoded ahead, by picture
+  CBitmap m_decoded[3];            // taken by the first request for each
 };
 
 // Whether this system's image lists premultiply 32-bit images by their
