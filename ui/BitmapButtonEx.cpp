@@ -122,13 +122,13 @@ void CBitmapButtonEx::SetStateImages(int normal, int pressed, int hot, int disab
 }
 
 bool CBitmapButtonEx::SetTooltip(const wchar_t* text) {
-  m_tooltipText.Reset();
+  m_tooltipText = CHeapBlock<wchar_t>();
   if (!text) {
     if (m_tooltip) SendMessageW(m_tooltip, TTM_ACTIVATE, FALSE, 0);
     return true;
   }
   size_t len = lstrlenW(text);
-  m_tooltipText.Reset(HeapAlloc(GetProcessHeap(), 0, (len + 1) * sizeof(wchar_t)));
+  m_tooltipText = CHeapBlock<wchar_t>(len + 1);
   if (!m_tooltipText) return false;
   CopyMemory(TooltipText(), text, (len + 1) * sizeof(wchar_t));
   if (m_tooltip) {
