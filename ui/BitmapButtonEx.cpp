@@ -83,7 +83,9 @@ bool CBitmapButtonEx::AttachToControl(HWND hWnd) {
 
 void CBitmapButtonEx::Prepare() {
   // Owner-drawn: the standard button procedure then draws nothing itself.
-  SetWindowLongW(m_hWnd, GWL_STYLE, GetWindowLongW(m_hWnd, GWL_STYLE) | BS_OWNERDRAW);
+  // The button type is one value of the type bits, which it replaces.
+  DWORD style = GetWindowLongW(m_hWnd, GWL_STYLE);
+  SetWindowLongW(m_hWnd, GWL_STYLE, (style & ~BS_TYPEMASK) | BS_OWNERDRAW);
   m_hideFocus = (SendMessageW(m_hWnd, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) ? 1 : 0;
   m_tooltip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, 0, CW_USEDEFAULT, CW_USEDEFAULT,
                               CW_USEDEFAULT, CW_USEDEFAULT, m_hWnd, nullptr,
