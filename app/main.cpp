@@ -42,8 +42,8 @@ int Run(LPWSTR /*commandLine: not used*/, int showCmd) {
     // painted: the window needs neither, and their DLLs are delay-loaded
     // (app/DelayLoad.cmake), so shell32 and ole32 with what they pull in
     // load here rather than before the window. Both come before the worker,
-    // which reads the paths; COM starts on this thread first, as before, so
-    // that this apartment stays the process's main one.
+    // which reads the paths; COM starts on this thread first, so that this
+    // apartment is the process's main one.
     CoInitialize(nullptr);
     CInstallProgress::GetInstance().InitDefaultPaths();
     StartWorkerThread();
@@ -76,7 +76,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showC
   // The window takes no text, so it has no use for an input method. Without
   // one, creating the first window does not set up the input method's text
   // services, which start COM on the thread: ole32, combase and rpcrt4
-  // loaded before the window showed (15-20 ms of a warm start under Wine).
+  // loaded before the window showed.
   // For every thread of the process, before the first window.
   ImmDisableIME(static_cast<DWORD>(-1));
   // GDI+ and the art's decoding, with the DLLs they load, on a thread of

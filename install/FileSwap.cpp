@@ -22,7 +22,7 @@ bool WithSuffix(wchar_t (&out)[MAX_PATH], const wchar_t* file, const wchar_t* su
 
 // Copies every byte of `in` to `out` and flushes `out` to the disk.
 bool CopyContents(HANDLE in, HANDLE out) {
-  CHeapMemory buffer(HeapAlloc(GetProcessHeap(), 0, kCopyBlock));
+  CHeapBlock<BYTE> buffer(kCopyBlock);
   if (!buffer) return false;
   for (;;) {
     DWORD got = 0, put = 0;

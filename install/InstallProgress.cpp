@@ -17,7 +17,7 @@ struct CInstance : CInstallProgress {};
 }  // namespace
 
 CInstallProgress& CInstallProgress::GetInstance() {
-  // On the heap: as a static object its 3 KB of paths would be stored in
+  // On the heap: as a static object its path buffers would be stored in
   // the program file (its vtable pointer makes it initialised data).
   static CInstallProgress* instance = new CInstance();  // never destroyed
   return *instance;

@@ -14,8 +14,9 @@ namespace tov {
 
 class CInstallProgress {
  public:
-  // The one context. The object is a function-local static: constructing it
-  // allocates nothing, so first use cannot fail.
+  // The one context, made on the heap at first use (the UI thread's, before
+  // the worker starts) and never destroyed; a process that cannot allocate
+  // it ends there, as on any failed new.
   static CInstallProgress& GetInstance();
 
   virtual ~CInstallProgress() = default;

@@ -40,6 +40,9 @@ constexpr const wchar_t* kErrorText = L"无法将文件放入安装目录，请�
 constexpr UINT WM_PREPARE_FILES = 0x1401;     // worker -> its utility window
 constexpr UINT WM_START_INSTALL = 0x1402;     // window -> worker; wParam: the window
 constexpr UINT WM_INSTALL_FINISHED = 0x3402;  // worker -> window: installed
-constexpr UINT WM_INSTALL_FAILED = 0x3403;    // worker -> window: error shown, nothing installed
+// worker -> window: the error was shown; nothing registered, linked or
+// started, though the main program may already be the new one
+// (CInstallProgress::Install).
+constexpr UINT WM_INSTALL_FAILED = 0x3403;
 
 }  // namespace tov

@@ -12,8 +12,8 @@ bool CreateShortcut(const wchar_t* target, const wchar_t* linkFile, const wchar_
 
 // Makes the shell's link object once and lets it go, saving nothing, so that
 // the shell's COM server and the DLLs behind it are loaded before the user
-// asks for the install: the first link otherwise costs 40-100 ms of the
-// time between the click and the product's window. `target` should name an
+// asks for the install: the first link would otherwise load them between
+// the click and the product's window. `target` should name an
 // existing file (the path is parsed as for a real link).
 void WarmUpShortcuts(const wchar_t* target);
 

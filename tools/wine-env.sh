@@ -19,8 +19,9 @@ export HOME="$TOV_BENCH/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
 mkdir -p "$HOME"
 
-# tov_make_prefix DIR [KIND]: makes a fresh prefix (about 10 s; 20 s for
-# win64) of that kind (tools/prefix-kind.sh) with the Chinese font link.
+# tov_make_prefix DIR [KIND]: makes a fresh prefix (slow: Wine sets the
+# whole prefix up) of that kind (tools/prefix-kind.sh) with the Chinese
+# font link.
 tov_make_prefix() (
   tov_prefix_kind "${2:-win32}" || exit 1
   rm -rf "$1"

@@ -83,7 +83,9 @@ bool CBitmapButtonEx::AttachToControl(HWND hWnd) {
 
 void CBitmapButtonEx::Prepare() {
   // Owner-drawn: the standard button procedure then draws nothing itself.
-  SetWindowLongW(m_hWnd, GWL_STYLE, GetWindowLongW(m_hWnd, GWL_STYLE) | BS_OWNERDRAW);
+  // The button type is one value of the type bits, which it replaces.
+  DWORD style = GetWindowLongW(m_hWnd, GWL_STYLE);
+  SetWindowLongW(m_hWnd, GWL_STYLE, (style & ~BS_TYPEMASK) | BS_OWNERDRAW);
   m_hideFocus = (SendMessageW(m_hWnd, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) ? 1 : 0;
   m_tooltip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, 0, CW_USEDEFAULT, CW_USEDEFAULT,
                               CW_USEDEFAULT, CW_USEDEFAULT, m_hWnd, nullptr,
@@ -122,13 +124,13 @@ void CBitmapButtonEx::SetStateImages(int normal, int pressed, int hot, int disab
 }
 
 bool CBitmapButtonEx::SetTooltip(const wchar_t* text) {
-  m_tooltipText.Reset();
+  m_tooltipText = CHeapBlock<wchar_t>();
   if (!text) {
     if (m_tooltip) SendMessageW(m_tooltip, TTM_ACTIVATE, FALSE, 0);
     return true;
   }
   size_t len = lstrlenW(text);
-  m_tooltipText.Reset(HeapAlloc(GetProcessHeap(), 0, (len + 1) * sizeof(wchar_t)));
+  m_tooltipText = CHeapBlock<wchar_t>(len + 1);
   if (!m_tooltipText) return false;
   CopyMemory(TooltipText(), text, (len + 1) * sizeof(wchar_t));
   if (m_tooltip) {

@@ -95,8 +95,8 @@ class CBitmapButtonEx : public CWindowImplBase {
   CImageList m_images;
   int m_imageIndex[IMG_COUNT] = {-1, -1, -1, -1};
   HWND m_tooltip = nullptr;
-  CHeapMemory m_tooltipText;  // the text, NUL-terminated; empty: no tooltip
-  wchar_t* TooltipText() const { return static_cast<wchar_t*>(m_tooltipText.Get()); }
+  CHeapBlock<wchar_t> m_tooltipText;  // the text, NUL-terminated; empty: no tooltip
+  wchar_t* TooltipText() const { return m_tooltipText.Get(); }
   unsigned m_isHot : 1;      // the cursor is over the button (hover mode)
   unsigned m_hasFocus : 1;   // the button has the keyboard focus
   unsigned m_isPressed : 1;  // the button is shown pressed

@@ -190,9 +190,9 @@ bool UnpremultiplyBitmap(HBITMAP bitmap) {
   BITMAP bm = {};
   if (!GetObjectW(bitmap, sizeof bm, &bm) || bm.bmBitsPixel != 32) return false;
   DWORD count = static_cast<DWORD>(bm.bmWidth) * static_cast<DWORD>(bm.bmHeight);
-  CHeapMemory pixels(HeapAlloc(GetProcessHeap(), 0, count * 4));
+  CHeapBlock<BYTE> pixels(static_cast<size_t>(count) * 4);
   if (!pixels) return false;
-  BYTE* px = static_cast<BYTE*>(pixels.Get());
+  BYTE* px = pixels.Get();
   BITMAPINFO bi = TopDown32(bm.bmWidth, bm.bmHeight);
   CScreenDC screen(GetDC(nullptr));
   bool ok = GetDIBits(screen.Get(), bitmap, 0, bm.bmHeight, px, &bi, DIB_RGB_COLORS) == bm.bmHeight;

@@ -17,18 +17,6 @@ BITMAPINFO TopDown32(int cx, int cy) {
 
 namespace {
 
-// Zeroed blocks of `count` T of the process heap, owned by a CHeapMemory.
-template <class T>
-class CBuffer {
- public:
-  explicit CBuffer(size_t count)
-      : m_block(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, count * sizeof(T))) {}
-  T* Get() const { return static_cast<T*>(m_block.Get()); }
-
- private:
-  CHeapMemory m_block;
-};
-
 // Averages `n` source samples (4 channels, `stride` floats apart) onto `m`
 // target samples: target i covers source [i * n / m, (i + 1) * n / m).
 void Resample1D(const float* src, int n, int srcStride, float* dst, int m, int dstStride) {
@@ -62,10 +50,10 @@ CBitmap ResampleStrip(HBITMAP source, int frames, int cx, int cy) {
       bm.bmWidth % frames != 0)
     return CBitmap();
   const int sw = bm.bmWidth / frames, sh = bm.bmHeight, w = bm.bmWidth;
-  CBuffer<BYTE> in(static_cast<size_t>(w) * sh * 4);
-  CBuffer<float> row(static_cast<size_t>(sw) * 4);
-  CBuffer<float> across(static_cast<size_t>(cx) * sh * 4);  // one frame, rows done
-  CBuffer<float> column(static_cast<size_t>(cy) * 4);
+  CHeapBlock<BYTE> in(static_cast<size_t>(w) * sh * 4);
+  CHeapBlock<float> row(static_cast<size_t>(sw) * 4);
+  CHeapBlock<float> across(static_cast<size_t>(cx) * sh * 4);  // one frame, rows done
+  CHeapBlock<float> column(static_cast<size_t>(cy) * 4);
   if (!in.Get() || !row.Get() || !across.Get() || !column.Get()) return CBitmap();
   BITMAPINFO bi = TopDown32(w, sh);
   bool read = GetDIBits(CScreenDC(GetDC(nullptr)).Get(), source, 0, sh, in.Get(), &bi,

@@ -1,7 +1,7 @@
 #pragma once
 // The COM ids the programs use, defined here: the toolchain's uuid library
 // holds every id it knows in a few large objects, and one reference to it
-// brings about 40 KB into a program.
+// brings a whole such object into a program.
 #include <windows.h>
 
 namespace tov {

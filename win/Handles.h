@@ -1,7 +1,7 @@
 #pragma once
-// Small move-only owners for Win32 handles. Each kind names its empty value
-// and its close call; an owner closes what it holds exactly once, when it is
-// destroyed or given something else.
+// Small move-only owners for Win32 handles and heap blocks. Each kind names
+// its empty value and its close call; an owner closes what it holds exactly
+// once, when it is destroyed or given something else.
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
@@ -89,7 +89,7 @@ struct CoTaskMemTraits {  // blocks the shell and COM hand out (item lists)
   static Type Empty() { return nullptr; }
   static void Close(Type p) { ::CoTaskMemFree(p); }
 };
-struct HeapTraits {  // blocks of the process heap (HeapAlloc(GetProcessHeap(), ...))
+struct HeapTraits {  // blocks of the process heap (CHeapBlock below)
   using Type = void*;
   static Type Empty() { return nullptr; }
   static void Close(Type p) { ::HeapFree(::GetProcessHeap(), 0, p); }
@@ -117,11 +117,29 @@ using CGdiObject = CUnique<GdiTraits>;
 using CBitmap = CUnique<BitmapTraits>;
 using CIcon = CUnique<IconTraits>;
 using CLocalMemory = CUnique<LocalTraits>;
-using CHeapMemory = CUnique<HeapTraits>;
 using CCoTaskMemory = CUnique<CoTaskMemTraits>;
 using CMemoryDC = CUnique<MemoryDcTraits>;
 using CScreenDC = CUnique<ScreenDcTraits>;
 using CImageList = CUnique<ImageListTraits>;
+
+// The one way to a block of the process heap: `count` zeroed T, or empty
+// when they cannot be had (the heap is out of room, or their size does not
+// fit in a size_t). Move-only; freed when the owner goes.
+template <class T>
+class CHeapBlock {
+ public:
+  CHeapBlock() = default;
+  explicit CHeapBlock(size_t count)
+      : m_block(count <= static_cast<size_t>(-1) / sizeof(T)
+                    ? ::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY, count * sizeof(T))
+                    : nullptr) {}
+
+  T* Get() const { return static_cast<T*>(m_block.Get()); }
+  explicit operator bool() const { return static_cast<bool>(m_block); }
+
+ private:
+  CUnique<HeapTraits> m_block;
+};
 
 // COM interface pointer: releases once.
 template <class T>

@@ -1,6 +1,6 @@
 // The programs' operator new and delete, on the process heap. The C++
 // runtime's own would bring in its exception machinery (bad_alloc, the
-// unwinder, a verbose terminate handler with a demangler: about 100 KB).
+// unwinder, a verbose terminate handler with a demangler).
 // Code that can live with a failed allocation uses new (std::nothrow) and
 // checks for null; a plain new that cannot be satisfied ends the process
 // with exit code -1, the code of every other way out of the installer.

@@ -6,6 +6,20 @@
 // their cookies, from values that differ per process and per start: the
 // time, the process and thread ids, the tick and performance counters, and
 // where the stack lies (randomised with the address space).
+//
+// What it relies on, and where that is checked:
+// - It is linked only into programs that start at ProgramEntry.cpp, whose
+//   constructor loop runs the seeding below (tov_program in
+//   win/CMakeLists.txt links both).
+// - The seeding runs before any other constructor, as a checked function
+//   that is running while the guard changes fails its check on return. Its
+//   priority puts it at the end of the constructor list, which the entry
+//   runs first; win/check-program.sh reads each program's link map and
+//   fails the build unless it is the list's last entry, alone at its
+//   priority. tests/app/ProgramEntryTest.cpp sees a static object built
+//   after the seeding.
+// - Compiled to plain code, not link-time objects (win/CMakeLists.txt says
+//   why); the same check finds the seeding in the map only so.
 #include <windows.h>
 
 #include <cstdint>
@@ -30,10 +44,11 @@ uintptr_t __stack_chk_guard = 0xBB40E64Eu;
 
 namespace {
 
-// Runs with the global constructors, before main, while no checked function
-// is between its entry and its return; unchecked itself, as it changes the
-// guard it would be checked against.
-__attribute__((constructor, no_stack_protector)) void SeedStackGuard() {
+// Runs first of the static constructors (101: the first priority not
+// reserved to the compiler's runtime), before main, while no checked
+// function is between its entry and its return; unchecked itself, as it
+// changes the guard it would be checked against.
+__attribute__((constructor(101), no_stack_protector)) void SeedStackGuard() {
   FILETIME time{};
   GetSystemTimeAsFileTime(&time);
   LARGE_INTEGER counter{};

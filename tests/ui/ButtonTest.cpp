@@ -223,4 +223,28 @@ TEST_F(HoverButton, DisabledShowsItsSlotAndTooltipTextCanBeCleared) {
   EXPECT_TRUE(button.SetTooltip(nullptr));
 }
 
+// Whatever kind of button the control was made as, it becomes owner-drawn
+// (the button type is one value, not a set of flags: OR-ed in, it would
+// make 0xF of a radio button, a group box or a split button), and its other
+// style bits stay.
+TEST(BitmapButton, TakesOverAnyKindOfButtonAsOwnerDrawn) {
+  CParent parent;
+  RECT r = {0, 0, 200, 100};
+  ASSERT_TRUE(parent.Create(nullptr, L"parent", WS_POPUP, 0, &r));
+  const DWORD kOther = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_CENTER | BS_MULTILINE;
+  for (DWORD type : {BS_PUSHBUTTON, BS_DEFPUSHBUTTON, BS_AUTOCHECKBOX, BS_RADIOBUTTON,
+                     BS_GROUPBOX, BS_SPLITBUTTON, BS_COMMANDLINK, BS_OWNERDRAW}) {
+    HWND h = CreateWindowExW(0, L"BUTTON", L"", kOther | type, 10, 10, kCx, kCy, parent.m_hWnd,
+                             reinterpret_cast<HMENU>(kId), GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(h) << type;
+    CBitmapButtonEx button;
+    ASSERT_TRUE(button.AttachToControl(h)) << type;
+    DWORD style = GetWindowLongW(h, GWL_STYLE);
+    EXPECT_EQ(style & BS_TYPEMASK, DWORD(BS_OWNERDRAW)) << "made as type " << type;
+    EXPECT_EQ(style & ~BS_TYPEMASK, kOther) << "made as type " << type;
+    DestroyWindow(h);
+  }
+  DestroyWindow(parent.m_hWnd);
+}
+
 }  // namespace

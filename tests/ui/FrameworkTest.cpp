@@ -1,16 +1,19 @@
 // The window framework against real windows: routing to objects, map order
 // with a mix-in, taking over a control, dialogs from a template, the message
-// loop's filters and the module's per-thread loops.
+// loop's filters and the module's per-thread loops; the heap block owner.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "AppModule.h"
 #include "Dialog.h"
 #include "FrameworkTestIds.h"
+#include "Handles.h"
 #include "MessageLoop.h"
 #include "Window.h"
 
@@ -296,6 +299,22 @@ TEST(AppModule, KeepsOneLoopPerThread) {
   EXPECT_TRUE(module.RemoveMessageLoop());
   EXPECT_EQ(module.GetMessageLoop(), nullptr);
   module.Term();
+}
+
+// A block is zeroed and moves whole; a count whose size in bytes wraps past
+// SIZE_MAX (to 0 just past the boundary, where a plain multiplication
+// would get a valid zero-byte block) gives no block at all.
+TEST(HeapBlock, IsZeroedOrEmptyWhenItsSizeCannotBeHad) {
+  CHeapBlock<DWORD> block(64);
+  ASSERT_TRUE(block);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(block.Get()[i], 0u) << i;
+  DWORD* held = block.Get();
+  CHeapBlock<DWORD> moved(std::move(block));
+  EXPECT_EQ(moved.Get(), held);
+  EXPECT_FALSE(block);
+
+  EXPECT_FALSE(CHeapBlock<DWORD>(SIZE_MAX / sizeof(DWORD) + 1));
+  EXPECT_FALSE(CHeapBlock<DWORD>(SIZE_MAX / 2));
 }
 
 }  // namespace
