@@ -26,12 +26,17 @@ bool Bind(HMODULE dll, const char* name, Fn& fn) {
   return fn != nullptr;
 }
 
-// GDI+ bound once; null when it cannot be had. UI thread only, like every
-// caller.
+// GDI+ bound once; null when it cannot be had.
 const GdiplusApi* Api() {
   static GdiplusApi api;
   static int state = 0;  // 0: not tried, 1: bound, -1: unavailable
   if (state == 0) {
+    // GDI+ may load the imaging codecs by name only when it first decodes,
+    // and Wine's loader does not hold a system DLL's delayed imports to the
+    // process's restricted search: loaded from the system folder first, a
+    // copy beside the program is never taken for them. Where GDI+ does not
+    // use them, or they are absent, nothing is lost.
+    LoadSystemLibrary(L"windowscodecs.dll");  // kept for the process's life
     HMODULE dll = LoadSystemLibrary(L"gdiplus.dll");  // kept for the process's life
     bool ok = dll && Bind(dll, "GdiplusStartup", api.Startup) &&
               Bind(dll, "GdiplusShutdown", api.Shutdown) &&

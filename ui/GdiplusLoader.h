@@ -1,7 +1,9 @@
 #pragma once
 // PNG decoding through GDI+. GDI+ is not one of the system's known DLLs, so
 // it is loaded from the system folder by name (SystemLibrary.h), never from
-// beside the program, and only when the skin first needs it.
+// beside the program, and only when the skin first needs it. Any thread may
+// call these, one at a time: the first call must have returned before
+// another thread makes one (the skin's decoding thread is joined first).
 #include <windows.h>
 
 #include "Handles.h"

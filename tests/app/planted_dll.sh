@@ -2,8 +2,9 @@
 # No DLL planted beside the installer is loaded, even with Wine told to
 # prefer native DLLs, under the names of DLLs that are not known DLLs and
 # that a skinned window is apt to load by name: GDI+ (which the installer
-# loads from the system folder by name) with WindowsCodecs, which decodes
-# for it, and MSIMG32 (the installer blends with GDI32), and OLEAUT32 (which
+# loads from the system folder by name) with WindowsCodecs and PropSys,
+# which decode for it (Wine's GDI+ loads WindowsCodecs only when it first
+# decodes, and then outside the program's restricted search), and MSIMG32 (the installer blends with GDI32), and OLEAUT32 (which
 # GDI+ and the shell's objects pull in); nor under the names of the DLLs the
 # installer loads on first use, through the C runtime's delay helper: OLE32,
 # SHELL32 and SHLWAPI, with COMBASE, RPCRT4 and SHCORE, which they pull in.
@@ -19,7 +20,7 @@ LOADER=$2
 
 DIR=$(mktemp -d "${TMPDIR:-/tmp}/tovplant.XXXXXX")
 CLEANUP='rm -rf "$DIR"'
-NAMES="gdiplus windowscodecs msimg32 oleaut32 ole32 combase rpcrt4 shell32 shlwapi shcore"
+NAMES="gdiplus windowscodecs propsys msimg32 oleaut32 ole32 combase rpcrt4 shell32 shlwapi shcore"
 for n in $NAMES; do cp "$PLANTED" "$DIR/$n.dll"; done
 cp "$EXE" "$LOADER" "$DIR/"
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;$(echo $NAMES | tr ' ' ,)=n,b"
