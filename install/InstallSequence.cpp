@@ -12,6 +12,7 @@
 #include "PathRules.h"
 #include "PayloadCheck.h"
 #include "Product.h"
+#include "ShellStart.h"
 
 namespace tov {
 
@@ -71,7 +72,7 @@ bool PutProgramInPlace(const wchar_t* pending, const wchar_t* target) {
   }
   if (SwapMovingAside(pending, target)) return true;
   if (ended == EndResult::EndedAsked || ended == EndResult::EndedByForce)
-    RunProgram(target, SW_SHOW, 0);
+    StartProduct(target);
   return false;
 }
 
@@ -145,7 +146,7 @@ void CInstallProgress::Install(HWND notifyWnd) {
   WriteAppPath();
   CreateShortcuts();
   BroadcastSettingChangeAsync();
-  RunProgram(mainTarget, SW_SHOW, 0);
+  StartProduct(mainTarget);
   if (m_hNotifyWnd) PostMessageW(m_hNotifyWnd, WM_INSTALL_FINISHED, 0, 0);
 }
 

@@ -109,6 +109,11 @@ struct ImageListTraits {
   static Type Empty() { return nullptr; }
   static void Close(Type h) { ::ImageList_Destroy(h); }
 };
+struct BstrTraits {  // strings for COM automation calls (SysAllocString)
+  using Type = BSTR;
+  static Type Empty() { return nullptr; }
+  static void Close(Type s) { ::SysFreeString(s); }
+};
 
 using CHandle = CUnique<HandleTraits>;
 using CFileHandle = CUnique<FileTraits>;
@@ -122,6 +127,7 @@ using CCoTaskMemory = CUnique<CoTaskMemTraits>;
 using CMemoryDC = CUnique<MemoryDcTraits>;
 using CScreenDC = CUnique<ScreenDcTraits>;
 using CImageList = CUnique<ImageListTraits>;
+using CBstr = CUnique<BstrTraits>;
 
 // COM interface pointer: releases once.
 template <class T>

@@ -2,7 +2,8 @@
 // to end before its program is replaced or removed, so that it can save its
 // work; only a copy that does not end within the wait is ended by force.
 // The product stand-in saves a state file when asked (MainWindow.h), so
-// that a copy that saved is told from one that was ended.
+// that a copy that saved is told from one that was ended. The installer
+// starts the new product through the shell, not as its own child.
 #include <gtest/gtest.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
@@ -37,7 +38,8 @@ std::string ReadFileBytes(const std::wstring& path) {
   return bytes;
 }
 
-// The processes whose first module is `exe`, from a process snapshot.
+// The processes whose first module is `exe`, and a process's parent, from a
+// process snapshot.
 std::vector<DWORD> ProcessesOf(const std::wstring& exe) {
   std::vector<DWORD> found;
   HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
@@ -55,6 +57,17 @@ std::vector<DWORD> ProcessesOf(const std::wstring& exe) {
   }
   CloseHandle(snap);
   return found;
+}
+
+DWORD ParentOf(DWORD pid) {
+  DWORD parent = 0;
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W pe = {};
+  pe.dwSize = sizeof pe;
+  for (BOOL more = Process32FirstW(snap, &pe); more; more = Process32NextW(snap, &pe))
+    if (pe.th32ProcessID == pid) parent = pe.th32ParentProcessID;
+  CloseHandle(snap);
+  return parent;
 }
 
 // A top-level window of process `pid` with the given class, or null.
@@ -196,6 +209,9 @@ TEST_F(RunningProduct, IsAskedToEndBeforeItIsReplacedOrRemoved) {
       std::vector<DWORD> started;
       for (int i = 0; i < 200 && (started = ProcessesOf(mainExe)).empty(); ++i) Sleep(50);
       ASSERT_EQ(started.size(), 1u) << "the new product does not run";
+      // Started through the shell, not as the installer's child.
+      EXPECT_NE(ParentOf(started[0]), installerId);
+      EXPECT_NE(ParentOf(started[0]), 0u);
       tov::KillProcessesByPath(mainExe.c_str(), 5000);
     } else {
       EXPECT_FALSE(Exists(mainExe)) << "the product was not removed";
