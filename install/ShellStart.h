@@ -17,6 +17,12 @@ namespace tov {
 // is not known. COM must be initialised on the calling thread.
 bool StartThroughShell(const wchar_t* path, int show);
 
+// Finds the shell's dispatch object ahead, on the thread that will start
+// the product (the worker, while the window is up), so that after the click
+// only the start itself remains: each step of the way is a call into the
+// shell's process. Without a shell this does nothing.
+void WarmUpShellStart();
+
 // Starts the installed product at `path`, shown normally, not waited for:
 // through the shell (`throughShell`; tests give one that fails), else, so
 // that it always starts, as the installer's own child (RunProgram). False
