@@ -1,6 +1,7 @@
 # The DLLs an installer loads only on its first call into them, once its
 # window is up (app/main.cpp): the shell (the install folders), COM (the
-# links) and the shell's path and registry helpers, with what they pull in
+# links), COM automation's strings (the product started through the shell)
+# and the shell's path and registry helpers, with what they pull in
 # (combase, rpcrt4, shcore). The window needs only kernel32, user32, gdi32
 # and comctl32, which stay imported as usual.
 #
@@ -13,7 +14,7 @@
 # on Windows anyway). A function the installer calls but no list names binds
 # to the regular import library and so loads its DLL before the window:
 # Payload.InstallerImportsTheShellOnDemand catches that.
-set(dlls shell32 ole32 shlwapi)
+set(dlls shell32 ole32 oleaut32 shlwapi)
 set(libs "")
 set(stubs "")
 foreach(dll ${dlls})

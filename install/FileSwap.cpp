@@ -12,6 +12,13 @@ namespace {
 constexpr DWORD kCopyBlock = 64 * 1024;
 constexpr DWORD kRenameFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
 
+// The names an install makes beside a file (FileSwap.h).
+constexpr const wchar_t* kPendingSuffix = L".~tov.new";
+constexpr const wchar_t* kAsideMark = L".~tov";
+constexpr const wchar_t* kAsideEnd = L".old";
+constexpr int kAsideDigits = 16;
+constexpr int kAsideTries = 16;
+
 bool WithSuffix(wchar_t (&out)[MAX_PATH], const wchar_t* file, const wchar_t* suffix) {
   out[0] = L'\0';
   if (!IsFullPath(file)) return false;
@@ -33,14 +40,66 @@ bool CopyContents(HANDLE in, HANDLE out) {
   return FlushFileBuffers(out);
 }
 
+// The number of an aside name of `file`'s: `name` (a bare file name) is the
+// file's name, the mark, sixteen upper-case hexadecimal digits and the end,
+// exactly. False for any other name.
+bool AsideNumberOf(const wchar_t* name, const wchar_t* file, ULONGLONG* number) {
+  const wchar_t* base = FileNameOf(file);
+  int baseLen = lstrlenW(base), markLen = lstrlenW(kAsideMark);
+  if (lstrlenW(name) != baseLen + markLen + kAsideDigits + lstrlenW(kAsideEnd) ||
+      CompareStringOrdinal(name, baseLen, base, baseLen, TRUE) != CSTR_EQUAL ||
+      CompareStringOrdinal(name + baseLen, markLen, kAsideMark, markLen, TRUE) != CSTR_EQUAL ||
+      lstrcmpiW(name + baseLen + markLen + kAsideDigits, kAsideEnd))
+    return false;
+  ULONGLONG n = 0;
+  for (const wchar_t* d = name + baseLen + markLen; d < name + baseLen + markLen + kAsideDigits;
+       ++d) {
+    int v = *d >= L'0' && *d <= L'9' ? *d - L'0' : *d >= L'A' && *d <= L'F' ? *d - L'A' + 10 : -1;
+    if (v < 0) return false;
+    n = n << 4 | static_cast<ULONGLONG>(v);
+  }
+  *number = n;
+  return true;
+}
+
+// Calls `visit(path, number)` for each aside file of `target` (plain files
+// only: a folder or a link of that name is not ours).
+template <class Visit>
+void ForEachAsideFile(const wchar_t* target, Visit visit) {
+  wchar_t pattern[MAX_PATH], folder[MAX_PATH];
+  if (!WithSuffix(pattern, target, L".~tov*.old") || !FormatW(folder, L"%s", target)) return;
+  folder[FileNameOf(target) - target] = L'\0';
+  WIN32_FIND_DATAW fd;
+  CFindHandle find(FindFirstFileW(pattern, &fd));
+  if (!find) return;
+  do {
+    ULONGLONG number;
+    wchar_t path[MAX_PATH];
+    if (fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+    if (!AsideNumberOf(fd.cFileName, target, &number) ||
+        !FormatW(path, L"%s%s", folder, fd.cFileName))
+      continue;
+    visit(path, number);
+  } while (FindNextFileW(find.Get(), &fd));
+}
+
+// The time now in 100 ns units (UTC), the number of a new aside name.
+ULONGLONG Now() {
+  FILETIME ft;
+  GetSystemTimeAsFileTime(&ft);
+  return static_cast<ULONGLONG>(ft.dwHighDateTime) << 32 | ft.dwLowDateTime;
+}
+
 }  // namespace
 
 bool PendingPathOf(wchar_t (&out)[MAX_PATH], const wchar_t* file) {
-  return WithSuffix(out, file, L".new");
+  return WithSuffix(out, file, kPendingSuffix);
 }
 
-bool AsidePathOf(wchar_t (&out)[MAX_PATH], const wchar_t* file) {
-  return WithSuffix(out, file, L".old");
+bool AsidePathOf(wchar_t (&out)[MAX_PATH], const wchar_t* file, ULONGLONG number) {
+  wchar_t suffix[32];
+  FormatW(suffix, L"%s%016I64X%s", kAsideMark, number, kAsideEnd);
+  return WithSuffix(out, file, suffix);
 }
 
 bool CopyFileWhole(const wchar_t* source, const wchar_t* target) {
@@ -70,17 +129,27 @@ bool SwapIntoPlace(const wchar_t* pending, const wchar_t* target) {
   return MoveFileExW(pending, target, kRenameFlags);
 }
 
-bool SwapMovingAside(const wchar_t* pending, const wchar_t* target, const wchar_t* aside) {
-  if (!IsFullPath(pending) || !IsFullPath(target) || !IsFullPath(aside)) return false;
+bool SwapMovingAside(const wchar_t* pending, const wchar_t* target) {
+  if (!IsFullPath(pending) || !IsFullPath(target)) return false;
   // Only a program file goes aside; a folder or a link there is not ours.
   DWORD attributes = GetFileAttributesW(target);
   if (attributes == INVALID_FILE_ATTRIBUTES ||
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
     return false;
-  // An earlier aside file that still runs holds the name: nowhere to go.
-  if (!DeleteFileForce(aside)) return false;
+  // A name past every aside name there, should the clock be behind them.
+  ULONGLONG number = Now();
+  ForEachAsideFile(target, [&](const wchar_t*, ULONGLONG n) {
+    if (n >= number) number = n + 1;
+  });
   ClearFileAttributes(target);
-  if (!MoveFileExW(target, aside, MOVEFILE_WRITE_THROUGH)) return false;
+  wchar_t aside[MAX_PATH];
+  bool moved = false;
+  for (int i = 0; i < kAsideTries && !moved; ++i, ++number) {
+    if (!AsidePathOf(aside, target, number)) return false;
+    // Never over an existing file: that name is another move's.
+    moved = MoveFileExW(target, aside, MOVEFILE_WRITE_THROUGH);
+  }
+  if (!moved) return false;
   if (!MoveFileExW(pending, target, MOVEFILE_WRITE_THROUGH)) {
     MoveFileExW(aside, target, MOVEFILE_WRITE_THROUGH);
     return false;
@@ -92,12 +161,31 @@ bool SwapMovingAside(const wchar_t* pending, const wchar_t* target, const wchar_
 }
 
 bool RecoverSwap(const wchar_t* target) {
-  wchar_t pending[MAX_PATH], aside[MAX_PATH];
-  if (!PendingPathOf(pending, target) || !AsidePathOf(aside, target)) return false;
-  // Cut between SwapMovingAside's two renames: the old file goes back.
-  if (!PathExists(target) && PathExists(aside)) MoveFileExW(aside, target, MOVEFILE_WRITE_THROUGH);
-  DeleteFileForce(aside);
+  wchar_t pending[MAX_PATH];
+  if (!PendingPathOf(pending, target)) return false;
+  // Cut between SwapMovingAside's two renames: the latest old file goes back.
+  if (!PathExists(target)) {
+    wchar_t latest[MAX_PATH] = L"";
+    ULONGLONG latestNumber = 0;
+    ForEachAsideFile(target, [&](const wchar_t* path, ULONGLONG n) {
+      if (!latest[0] || n > latestNumber) {
+        latestNumber = n;
+        FormatW(latest, L"%s", path);
+      }
+    });
+    if (latest[0]) MoveFileExW(latest, target, MOVEFILE_WRITE_THROUGH);
+  }
+  DeleteAsideFiles(target);
+  // Only a plain file of that name is ours; DeleteFileForce never deletes a folder.
   return DeleteFileForce(pending);
+}
+
+bool DeleteAsideFiles(const wchar_t* target) {
+  bool all = true;
+  ForEachAsideFile(target, [&](const wchar_t* path, ULONGLONG) {
+    if (!DeleteFileForce(path)) all = false;
+  });
+  return all;
 }
 
 }  // namespace tov

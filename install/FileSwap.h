@@ -2,20 +2,30 @@
 // Replacing a file the user relies on (an installed program) whole or not at
 // all. The new file is written beside the old one under its pending name,
 // flushed, and checked by the caller; then one rename puts it in place of the
-// old one. Whenever the process is cut off, the path holds the old file or
-// the new one, never a part of either; what a cut leaves beside it is put
-// right by RecoverSwap on the next run.
+// old one. A cut at that point leaves the old file or the new one at the
+// path, never a part of either. Only a swap that has to move the old file
+// aside (SwapMovingAside) takes two renames, and between them the path holds
+// neither: the old file is then under its aside name, and RecoverSwap on the
+// next run (install or uninstall) puts it back. What else a cut leaves beside
+// the path, RecoverSwap removes.
 //
-// Names beside a file `X`: "X.new", the new file until it is put in place;
-// "X.old", the old file moved aside while it still runs (SwapMovingAside).
+// Names beside a file `X`, made by an install only, so that nothing a user
+// put there (an "X.new" or "X.old" kept as a backup, say) is ever taken for
+// one of them:
+//   "X.~tov.new"           the new file until it is put in place;
+//   "X.~tovNNNNNNNNNNNNNNNN.old"  the old file moved aside while it still
+//       runs; the N are sixteen upper-case hexadecimal digits, the time of the
+//       move (UTC, in 100 ns units), so each move has a name of its own and a
+//       later move the greater name.
 #include <windows.h>
 
 namespace tov {
 
-// The pending ("X.new") and aside ("X.old") names of `file`. False, with
-// `out` empty, when `file` is not a full path or the name does not fit.
+// The pending name of `file`, and the aside name with number `number`.
+// False, with `out` empty, when `file` is not a full path or the name does
+// not fit.
 bool PendingPathOf(wchar_t (&out)[MAX_PATH], const wchar_t* file);
-bool AsidePathOf(wchar_t (&out)[MAX_PATH], const wchar_t* file);
+bool AsidePathOf(wchar_t (&out)[MAX_PATH], const wchar_t* file, ULONGLONG number);
 
 // Writes a copy of `source` as the new file `target`: every byte written and
 // flushed to the disk, then the source's last-write time and attributes. An
@@ -32,17 +42,24 @@ bool SwapIntoPlace(const wchar_t* pending, const wchar_t* target);
 
 // For a target that cannot be replaced because it is in use: Windows lets a
 // running program be renamed, though not replaced. The target is renamed to
-// `aside`, `pending` into its place, and `aside` is deleted at the next
-// restart. False if that cannot be done, or the target is not a plain file
-// (a folder, a link); the target is then back in place.
-// (A cut between the two renames leaves the old file at `aside`, which
-// RecoverSwap puts back.)
-bool SwapMovingAside(const wchar_t* pending, const wchar_t* target, const wchar_t* aside);
+// an aside name of its own (the time now, or past every aside name there if
+// the clock is behind them), `pending` into its place, and the aside file is
+// deleted at the next restart: a delete registered by one move never meets
+// another move's file. False if that cannot be done, or the
+// target is not a plain file (a folder, a link); the target is then back in
+// place.
+bool SwapMovingAside(const wchar_t* pending, const wchar_t* target);
 
-// Puts right what an earlier run cut off left beside `target`: an old file
-// left aside with no file at `target` is put back; a pending file is
-// deleted; an aside file is deleted unless it still runs (it then goes at
-// the next restart, as scheduled). True if no pending file is left.
+// Puts right what an earlier run left beside `target`: with no file at
+// `target`, the latest aside file is put back (a cut between
+// SwapMovingAside's two renames); the pending file is deleted; aside files
+// are deleted unless they still run (they then go at the next restart, as
+// registered). Only the names above are touched. True if no pending file is
+// left.
 bool RecoverSwap(const wchar_t* target);
+
+// Deletes the aside files of `target` that can go (those of copies that no
+// longer run). True if none is left.
+bool DeleteAsideFiles(const wchar_t* target);
 
 }  // namespace tov

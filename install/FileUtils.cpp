@@ -99,21 +99,23 @@ DWORD WaitForAll(const HANDLE* handles, DWORD count, DWORD timeoutMs) {
   return WAIT_OBJECT_0;
 }
 
-enum class Match { Prefix, SameFile };
+// The running copies of a program (FileUtils.h), opened with the rights to
+// ask, wait for and end them. The owners close the handles.
+struct CProcessSet {
+  static constexpr DWORD kMax = 1024;
+  CHandle handles[kMax];
+  DWORD ids[kMax];
+  DWORD count = 0;
+};
 
-KillResult KillMatching(const wchar_t* path, Match match, DWORD timeoutMs) {
-  if (!path || !*path) return KillResult::NothingEnded;
-  DWORD ids[1024];
+bool OpenProcessesByPath(const wchar_t* path, CProcessSet& set) {
+  set.count = 0;
+  if (!path || !*path) return false;
+  DWORD ids[CProcessSet::kMax];
   DWORD bytes = 0;
-  if (!EnumProcesses(ids, sizeof ids, &bytes)) return KillResult::NothingEnded;
+  if (!EnumProcesses(ids, sizeof ids, &bytes)) return false;
   DWORD count = bytes / sizeof ids[0];
   DWORD self = GetCurrentProcessId();
-
-  // The owners close the ended processes' handles; the plain copies are
-  // what the wait takes.
-  CHandle ended[1024];
-  HANDLE waitFor[1024];
-  DWORD nEnded = 0;
   for (DWORD i = 0; i < count; ++i) {
     if (ids[i] == self) continue;
     CHandle process(OpenProcess(
@@ -127,29 +129,106 @@ KillResult KillMatching(const wchar_t* path, Match match, DWORD timeoutMs) {
     wchar_t module[MAX_PATH + 1] = L"";
     DWORD len = GetModuleFileNameExW(process.Get(), first, module, MAX_PATH + 1);
     // Unreadable or cut-off module paths are never taken for a match.
-    if (len == 0 || len >= MAX_PATH) continue;
-    bool matches =
-        match == Match::Prefix ? StartsWithNoCase(module, path) : SamePath(module, path);
-    if (!matches) continue;
+    if (len == 0 || len >= MAX_PATH || !StartsWithNoCase(module, path)) continue;
     if (GetProcessId(process.Get()) == self) continue;
-    TerminateProcess(process.Get(), 0);
-    waitFor[nEnded] = process.Get();
-    ended[nEnded++].Reset(process.Release());
+    set.ids[set.count] = ids[i];
+    set.handles[set.count++].Reset(process.Release());
   }
-  if (nEnded == 0) return KillResult::NothingEnded;
-  DWORD rc = WaitForAll(waitFor, nEnded, timeoutMs);
-  if (rc == WAIT_TIMEOUT) return KillResult::TimedOut;
-  return rc == WAIT_OBJECT_0 ? KillResult::Ended : KillResult::WaitFailed;
+  return set.count > 0;
+}
+
+bool HasEnded(HANDLE process) { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }
+
+// Milliseconds left until `deadline` (a tick count), 0 once it has passed.
+DWORD MsLeft(DWORD deadline) {
+  DWORD left = deadline - GetTickCount();
+  return static_cast<int>(left) > 0 ? left : 0;
+}
+
+// The top-level windows of a set of processes, in z-order.
+struct CWindowList {
+  static constexpr DWORD kMax = 256;
+  const CProcessSet* processes;
+  HWND windows[kMax];
+  DWORD owners[kMax];  // index into processes
+  DWORD count = 0;
+};
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM param) {
+  auto& list = *reinterpret_cast<CWindowList*>(param);
+  DWORD id = 0;
+  GetWindowThreadProcessId(window, &id);
+  for (DWORD i = 0; i < list.processes->count; ++i) {
+    if (list.processes->ids[i] != id) continue;
+    list.windows[list.count] = window;
+    list.owners[list.count++] = i;
+    break;
+  }
+  return list.count < CWindowList::kMax;
+}
+
+// Asks copy `index` to end as the Restart Manager does. True if every one of
+// its windows agreed (and was then told that the session ends); false for a
+// copy without windows, or one that refused or did not answer in time.
+bool AskToEnd(const CWindowList& list, DWORD index, DWORD deadline) {
+  bool asked = false;
+  for (DWORD w = 0; w < list.count; ++w) {
+    if (list.owners[w] != index || !IsWindow(list.windows[w])) continue;
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(list.windows[w], WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP,
+                             SMTO_ABORTIFHUNG, MsLeft(deadline), &answer) ||
+        !answer)
+      return false;
+    asked = true;
+  }
+  if (!asked) return false;
+  // The copy saves and ends here; one that takes longer than the time left
+  // goes on, and is waited for below.
+  for (DWORD w = 0; w < list.count; ++w)
+    if (list.owners[w] == index && IsWindow(list.windows[w]))
+      SendMessageTimeoutW(list.windows[w], WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP,
+                          SMTO_ABORTIFHUNG, MsLeft(deadline), nullptr);
+  return true;
 }
 
 }  // namespace
 
 KillResult KillProcessesByPath(const wchar_t* path, DWORD timeoutMs) {
-  return KillMatching(path, Match::Prefix, timeoutMs);
+  CProcessSet set;
+  if (!OpenProcessesByPath(path, set)) return KillResult::NothingEnded;
+  HANDLE waitFor[CProcessSet::kMax];
+  for (DWORD i = 0; i < set.count; ++i) {
+    TerminateProcess(set.handles[i].Get(), 0);
+    waitFor[i] = set.handles[i].Get();
+  }
+  DWORD rc = WaitForAll(waitFor, set.count, timeoutMs);
+  if (rc == WAIT_TIMEOUT) return KillResult::TimedOut;
+  return rc == WAIT_OBJECT_0 ? KillResult::Ended : KillResult::WaitFailed;
 }
 
-KillResult KillProcessesOfFile(const wchar_t* exePath, DWORD timeoutMs) {
-  return KillMatching(exePath, Match::SameFile, timeoutMs);
+EndResult EndProcessesByPath(const wchar_t* path, DWORD timeoutMs) {
+  CProcessSet set;
+  if (!OpenProcessesByPath(path, set)) return EndResult::NothingRan;
+  DWORD deadline = GetTickCount() + timeoutMs;
+
+  CWindowList list;
+  list.processes = &set;
+  EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&list));
+  HANDLE waitFor[CProcessSet::kMax];
+  DWORD nAgreed = 0;
+  for (DWORD i = 0; i < set.count; ++i)
+    if (AskToEnd(list, i, deadline)) waitFor[nAgreed++] = set.handles[i].Get();
+  WaitForAll(waitFor, nAgreed, MsLeft(deadline));
+
+  DWORD nForced = 0;
+  for (DWORD i = 0; i < set.count; ++i) {
+    if (HasEnded(set.handles[i].Get())) continue;
+    TerminateProcess(set.handles[i].Get(), 0);
+    waitFor[nForced++] = set.handles[i].Get();
+  }
+  if (nForced == 0) return EndResult::EndedAsked;
+  return WaitForAll(waitFor, nForced, timeoutMs) == WAIT_OBJECT_0 ? EndResult::EndedByForce
+                                                                   : EndResult::StillRunning;
 }
 
 bool RunProgram(const wchar_t* path, int show, DWORD waitMs) {

@@ -30,10 +30,14 @@ bool IsDirectoryWritable(const wchar_t* folder);
 // left alone. True if the folder (or the link) was removed.
 bool DeleteDirectoryTree(const wchar_t* folder);
 
-// Ends every other process whose executable path begins with `path`
-// (compared case-insensitively, character for character), then waits up to
-// `timeoutMs` for them. The calling process is never ended, nor a process
-// whose executable path cannot be read whole.
+// The running copies of a program: every process other than the calling one
+// whose executable path begins with `path` (compared case-insensitively,
+// character for character), so that a copy moved aside under a longer name
+// (FileSwap.h) counts too. A process whose executable path cannot be read
+// whole never counts. This is the one rule; the functions below use it.
+
+// Ends the running copies of `path` by force, then waits up to `timeoutMs`
+// for them.
 enum class KillResult {
   NothingEnded,  // no process matched (or path is null or empty, or the
                  // process list cannot be read)
@@ -43,9 +47,22 @@ enum class KillResult {
 };
 KillResult KillProcessesByPath(const wchar_t* path, DWORD timeoutMs);
 
-// The same for the processes of the one file `exePath` (SamePath): a program
-// whose path merely begins the same way is left alone.
-KillResult KillProcessesOfFile(const wchar_t* exePath, DWORD timeoutMs);
+// Ends the running copies of `path` the way Windows ends programs for an
+// update, so that they can save their work: each copy is asked first,
+// WM_QUERYENDSESSION and, if every one of its top-level windows agrees,
+// WM_ENDSESSION (TRUE), both with ENDSESSION_CLOSEAPP and a time-out per
+// window. The copies that agreed are given up to `timeoutMs` in all (asking
+// included) to end; a copy that refused, did not answer or has no window is
+// not asked again. What still runs then is ended by force, and waited for up
+// to `timeoutMs` more.
+enum class EndResult {
+  NothingRan,    // no copy ran (or path is null or empty, or the process
+                 // list cannot be read)
+  EndedAsked,    // every copy ended by itself once asked
+  EndedByForce,  // some had to be ended by force; all are gone
+  StillRunning,  // some are still there after the forced end's wait
+};
+EndResult EndProcessesByPath(const wchar_t* path, DWORD timeoutMs);
 
 // Starts the program at `path` (no arguments), quoted on its command line so
 // that a path with blanks can name no other program, with the show command

@@ -12,15 +12,17 @@
 #include "PathRules.h"
 #include "PayloadCheck.h"
 #include "Product.h"
+#include "ShellStart.h"
 
 namespace tov {
 
 namespace {
 
-// Time given to running copies of the product to end, and the pause after
-// that before the program is replaced again.
-constexpr DWORD kKillWaitMs = 5000;
-constexpr DWORD kAfterKillPauseMs = 1000;
+// Time given to running copies of the product to end once asked (and to
+// copies ended by force to be gone), and the pause after a forced end before
+// the program is replaced again.
+constexpr DWORD kEndWaitMs = 5000;
+constexpr DWORD kAfterForcedEndPauseMs = 1000;
 
 // The one error the user sees, then the window is told, once the box is
 // gone, so that it can show itself again.
@@ -54,19 +56,23 @@ void RemoveMadeFolders(const wchar_t* path, const wchar_t* outermost) {
 }
 
 // Puts the checked new program `pending` in place of `target`. When the
-// target runs, its processes are ended first; one that will not end is
-// renamed aside. If the program still cannot be put in place, a product
-// this ended is started again, so that it runs as before.
-bool PutProgramInPlace(const wchar_t* pending, const wchar_t* target, const wchar_t* aside) {
+// target runs, its copies are asked to end, and ended by force if they do
+// not; one that will not end even so is renamed aside. If the program still
+// cannot be put in place, a product this ended is started again, so that it
+// runs as before.
+bool PutProgramInPlace(const wchar_t* pending, const wchar_t* target) {
   if (SwapIntoPlace(pending, target)) return true;
-  KillResult ended = KillProcessesByPath(target, kKillWaitMs);
-  if (ended != KillResult::NothingEnded) {
-    // Windows may hold an ended program's file a moment longer.
-    Sleep(kAfterKillPauseMs);
+  EndResult ended = EndProcessesByPath(target, kEndWaitMs);
+  if (ended != EndResult::NothingRan) {
+    // A copy that ended by itself has let go of its file; Windows may hold
+    // the file of one ended by force a moment longer.
+    if (ended == EndResult::EndedAsked && SwapIntoPlace(pending, target)) return true;
+    Sleep(kAfterForcedEndPauseMs);
     if (SwapIntoPlace(pending, target)) return true;
   }
-  if (SwapMovingAside(pending, target, aside)) return true;
-  if (ended == KillResult::Ended) RunProgram(target, SW_SHOW, 0);
+  if (SwapMovingAside(pending, target)) return true;
+  if (ended == EndResult::EndedAsked || ended == EndResult::EndedByForce)
+    StartProduct(target);
   return false;
 }
 
@@ -78,18 +84,16 @@ void CInstallProgress::Install(HWND notifyWnd) {
   OutermostMissingFolder(m_strInstallDir, made);
   CreateDirectoryTree(m_strInstallDir);
 
-  wchar_t mainSource[MAX_PATH], mainTarget[MAX_PATH], mainPending[MAX_PATH], mainAside[MAX_PATH];
-  wchar_t uninstSource[MAX_PATH], uninstTarget[MAX_PATH], uninstPending[MAX_PATH],
-      uninstAside[MAX_PATH];
+  wchar_t mainSource[MAX_PATH], mainTarget[MAX_PATH], mainPending[MAX_PATH];
+  wchar_t uninstSource[MAX_PATH], uninstTarget[MAX_PATH], uninstPending[MAX_PATH];
   // An empty folder (a failed lookup or staging) or a path that does not fit
   // gives no path (PathRules.h): nothing goes to a drive root or elsewhere.
   bool paths = JoinPath(mainSource, m_strUnpackDir, kMainExe) &&
                JoinPath(mainTarget, m_strInstallDir, kMainExe) &&
-               PendingPathOf(mainPending, mainTarget) && AsidePathOf(mainAside, mainTarget) &&
+               PendingPathOf(mainPending, mainTarget) &&
                JoinPath(uninstSource, m_strUnpackDir, kUninstExe) &&
                JoinPath(uninstTarget, m_strInstallDir, kUninstExe) &&
-               PendingPathOf(uninstPending, uninstTarget) &&
-               AsidePathOf(uninstAside, uninstTarget);
+               PendingPathOf(uninstPending, uninstTarget);
   // Every failure ends here: nothing new stays beside the installed
   // programs, what this run made goes again, then the error.
   auto fail = [&] {
@@ -126,17 +130,23 @@ void CInstallProgress::Install(HWND notifyWnd) {
     return fail();
   }
 
-  // The swap. Should the uninstaller then fail to go in place (it is held
-  // open), the new main program stays: each program is the old one or the
-  // new one, whole, and the entries name the same files either way.
-  if (!PutProgramInPlace(mainPending, mainTarget, mainAside)) return fail();
-  if (!PutProgramInPlace(uninstPending, uninstTarget, uninstAside)) return fail();
+  // The swap, the uninstaller first: should it fail, nothing installed has
+  // been touched and the product runs on. Should the main program then fail
+  // to go in place, the product runs as before (PutProgramInPlace), beside
+  // the new uninstaller, which removes any version; on a first install the
+  // new uninstaller goes again, and nothing is left.
+  bool uninstallerWasThere = PathExists(uninstTarget);
+  if (!PutProgramInPlace(uninstPending, uninstTarget)) return fail();
+  if (!PutProgramInPlace(mainPending, mainTarget)) {
+    if (!uninstallerWasThere) DeleteFileForce(uninstTarget);
+    return fail();
+  }
 
   WriteUninstallEntry();
   WriteAppPath();
   CreateShortcuts();
   BroadcastSettingChangeAsync();
-  RunProgram(mainTarget, SW_SHOW, 0);
+  StartProduct(mainTarget);
   if (m_hNotifyWnd) PostMessageW(m_hNotifyWnd, WM_INSTALL_FINISHED, 0, 0);
 }
 

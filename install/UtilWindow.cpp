@@ -3,6 +3,7 @@
 #include "InstallProgress.h"
 #include "PathRules.h"
 #include "Product.h"
+#include "ShellStart.h"
 #include "Shortcuts.h"
 
 namespace tov {
@@ -27,9 +28,11 @@ bool CUtilWindow::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lPa
 LRESULT CUtilWindow::OnPrepareFiles() {
   CInstallProgress& ctx = CInstallProgress::GetInstance();
   ctx.PrepareFiles();
-  // While the user still looks at the window: load what the links need.
+  // While the user still looks at the window: load what the links and the
+  // product's start need.
   wchar_t staged[MAX_PATH];
   if (JoinPath(staged, ctx.UnpackDir(), kMainExe)) WarmUpShortcuts(staged);
+  WarmUpShellStart();
   return 0;
 }
 

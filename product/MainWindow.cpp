@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "Format.h"
 #include "Product.h"
 
 namespace tov {
@@ -14,6 +15,31 @@ constexpr int kHeight = 240;
 constexpr int kNameHeight = 36;  // pixels, name line
 constexpr int kTextHeight = 18;  // pixels, version line
 constexpr int kLineGap = 12;
+constexpr DWORD kSlowSaveMs = 2000;
+
+// True if `s` begins with `prefix` (case ignored); `rest` is what follows.
+bool TakePrefix(const wchar_t* s, const wchar_t* prefix, const wchar_t** rest) {
+  int n = lstrlenW(prefix);
+  if (CompareStringOrdinal(s, lstrlenW(s) < n ? lstrlenW(s) : n, prefix, n, TRUE) != CSTR_EQUAL)
+    return false;
+  *rest = s + n;
+  return true;
+}
+
+// Writes `text` to `path` whole: into a file beside it, then renamed over it.
+void SaveState(const wchar_t* path, const char* text) {
+  wchar_t beside[MAX_PATH];
+  if (!FormatW(beside, L"%s.tmp", path)) return;
+  CFileHandle file(
+      CreateFileW(beside, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return;
+  DWORD size = static_cast<DWORD>(lstrlenA(text)), written = 0;
+  bool ok = WriteFile(file.Get(), text, size, &written, nullptr) && written == size &&
+            FlushFileBuffers(file.Get());
+  file.Reset();
+  if (!ok || !MoveFileExW(beside, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    DeleteFileW(beside);
+}
 
 HFONT MakeFont(int height, int weight) {
   return CreateFontW(-height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
@@ -32,6 +58,18 @@ struct CMainWindowMap {
                     w.OnPaint();
                     return 0;
                   }),
+      // Asked to end (by the session's end, or an installer updating the
+      // product), or closed: saved, then ended.
+      MsgEntry<W>(WM_ENDSESSION,
+                  [](W& w, WPARAM wp, LPARAM, bool&) -> LRESULT {
+                    if (wp) w.OnEnd("saved at session end\r\n");
+                    return 0;
+                  }),
+      MsgEntry<W>(WM_CLOSE,
+                  [](W& w, WPARAM, LPARAM, bool&) -> LRESULT {
+                    w.OnEnd("saved at close\r\n");
+                    return 0;
+                  }),
       MsgEntry<W>(WM_DESTROY,
                   [](W& w, WPARAM, LPARAM, bool&) -> LRESULT {
                     w.OnDestroy();
@@ -42,6 +80,38 @@ struct CMainWindowMap {
 
 void CMainWindow::ModifyWndClass(WNDCLASSEXW& wc) {
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+}
+
+void CMainWindow::ReadOptions(const wchar_t* commandLine) {
+  const wchar_t* p = commandLine ? commandLine : L"";
+  // The program's own name, quoted or not.
+  if (*p == L'"') {
+    for (++p; *p && *p != L'"'; ++p) {
+    }
+    if (*p) ++p;
+  }
+  while (*p && *p != L' ' && *p != L'\t') ++p;
+  for (;;) {
+    while (*p == L' ' || *p == L'\t') ++p;
+    if (!*p) return;
+    const wchar_t* rest;
+    if (TakePrefix(p, L"/state:", &rest)) {
+      // The rest of the line, without enclosing quotes.
+      int n = lstrlenW(rest);
+      if (n >= 2 && rest[0] == L'"' && rest[n - 1] == L'"') {
+        ++rest;
+        n -= 2;
+      }
+      if (n >= MAX_PATH) return;
+      lstrcpynW(m_statePath, rest, n + 1);
+      return;
+    }
+    if (TakePrefix(p, L"/end:slow", &rest))
+      m_endMode = EndMode::Slow;
+    else if (TakePrefix(p, L"/end:never", &rest))
+      m_endMode = EndMode::Never;
+    while (*p && *p != L' ' && *p != L'\t') ++p;
+  }
 }
 
 HWND CMainWindow::Create() {
@@ -79,6 +149,13 @@ void CMainWindow::OnPaint() {
 
   SelectObject(dc, old);
   EndPaint(m_hWnd, &ps);
+}
+
+void CMainWindow::OnEnd(const char* how) {
+  if (m_endMode == EndMode::Never) return;
+  if (m_endMode == EndMode::Slow) Sleep(kSlowSaveMs);
+  if (m_statePath[0]) SaveState(m_statePath, how);
+  DestroyWindow(m_hWnd);
 }
 
 void CMainWindow::OnDestroy() { PostQuitMessage(0); }

@@ -1,7 +1,17 @@
 #pragma once
 // The product's main window: a normal top-level window titled with the
-// product name that shows the product's name and version. Closing it ends
-// the program's message loop.
+// product name that shows the product's name and its version. Closing it
+// ends the program's message loop, and so does the end of the session
+// (WM_ENDSESSION), which is also how an installer or uninstaller asks a
+// running copy to end.
+//
+// What a program with the user's work does at that point, for the tests:
+// started with "/state:FILE", it writes FILE (whole: beside it, then renamed
+// over it) before it ends, with the line "saved at session end" or "saved at
+// close". "/end:slow" takes two seconds for that save; "/end:never" neither
+// saves nor ends (it agrees to end the session, then goes on). Options
+// come before "/state:", whose file name runs to the end of the command
+// line. Without options nothing is saved and the window ends at once.
 #include <windows.h>
 
 #include "Handles.h"
@@ -14,6 +24,12 @@ class CMainWindow : public CWindowImpl<CMainWindow> {
   static const wchar_t* GetWndClassName() { return L"TovelinMainWindow"; }
   static void ModifyWndClass(WNDCLASSEXW& wc);
 
+  enum class EndMode { Now, Slow, Never };
+
+  // Reads the options above from a command line (the program's own name
+  // first). Unknown options are ignored.
+  void ReadOptions(const wchar_t* commandLine);
+
   // Creates the (hidden) window. Null on failure.
   HWND Create();
 
@@ -23,10 +39,14 @@ class CMainWindow : public CWindowImpl<CMainWindow> {
   friend struct CMainWindowMap;
   LRESULT OnCreate();
   void OnPaint();
+  // The end of the session, or a close: saves and ends, unless it never ends.
+  void OnEnd(const char* how);
   void OnDestroy();
 
   CGdiObject m_nameFont;
   CGdiObject m_textFont;
+  EndMode m_endMode = EndMode::Now;
+  wchar_t m_statePath[MAX_PATH] = L"";
 };
 
 }  // namespace tov

@@ -1,5 +1,6 @@
 // The product's main program: one window showing the product and its
-// version; the process ends when the window is closed.
+// version; the process ends when the window is closed or the session ends.
+// Options for the tests: MainWindow.h.
 #include <windows.h>
 
 #include "MainWindow.h"
@@ -10,6 +11,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int show) {
   // may be started elevated (by the installer).
   tov::RestrictDllSearchToSystem();
   tov::CMainWindow window;
+  window.ReadOptions(GetCommandLineW());
   if (!window.Create()) return 1;
   ShowWindow(window.m_hWnd, show);
   UpdateWindow(window.m_hWnd);

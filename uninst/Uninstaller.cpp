@@ -96,23 +96,20 @@ UninstallResult CUninstaller::Remove() {
   bool complete = true;
 
   // What an update left beside the programs: one cut off is put right as
-  // the next install would; an old product that still ran then and was
-  // moved aside goes with the product.
+  // the next install would.
   RecoverSwap(m_mainExe);
   RecoverSwap(m_uninstExe);
-  // The product first: a running copy keeps its file. If the file cannot
-  // go (held open by some other program), stop here: the install stays
-  // whole, registered and linked, so that it can be uninstalled later.
-  if (PathExists(m_mainExe)) {
-    KillProcessesOfFile(m_mainExe, kEndTimeoutMs);
-    if (!DeleteFileForce(m_mainExe, kDeleteTries, kDeleteRetryMs)) return kUninstallIncomplete;
-  }
-  wchar_t aside[MAX_PATH];
-  if (AsidePathOf(aside, m_mainExe) && PathExists(aside)) {
-    KillProcessesOfFile(aside, kEndTimeoutMs);
-    // One that stays is deleted at the next restart, as the update asked.
-    DeleteFileForce(aside, kDeleteTries, kDeleteRetryMs);
-  }
+  // The product first: a running copy keeps its file. Every running copy
+  // (moved-aside ones too) is asked to end, and ended if it does not. If the
+  // file cannot go (held open by some other program), stop here: the
+  // install stays whole, registered and linked, so that it can be
+  // uninstalled later.
+  EndProcessesByPath(m_mainExe, kEndTimeoutMs);
+  if (!DeleteFileForce(m_mainExe, kDeleteTries, kDeleteRetryMs)) return kUninstallIncomplete;
+  // An old product moved aside by an update goes with it; one that stays is
+  // deleted at the next restart, as the update asked.
+  DeleteAsideFiles(m_mainExe);
+  DeleteAsideFiles(m_uninstExe);
 
   // Links are decided by their target before anything else changes.
   for (const Link& link : m_links)

@@ -36,8 +36,8 @@ class CUninstaller {
   // (the uninstaller itself does not count).
   bool IsInstalled() const;
 
-  // Removes everything but the uninstaller's own file: ends the running
-  // product, deletes it, the links and the registry keys, and the program
+  // Removes everything but the uninstaller's own file: asks the running
+  // product to end (and ends it if it does not), deletes it, the links and the registry keys, and the program
   // group folder if empty. kUninstallDone, or kUninstallIncomplete: if the
   // product's file cannot be deleted nothing else is touched (the install
   // stays whole and can be uninstalled later); a link or key that cannot

@@ -109,6 +109,11 @@ struct ImageListTraits {
   static Type Empty() { return nullptr; }
   static void Close(Type h) { ::ImageList_Destroy(h); }
 };
+struct BstrTraits {  // strings for COM automation calls (SysAllocString)
+  using Type = BSTR;
+  static Type Empty() { return nullptr; }
+  static void Close(Type s) { ::SysFreeString(s); }
+};
 
 using CHandle = CUnique<HandleTraits>;
 using CFileHandle = CUnique<FileTraits>;
@@ -121,6 +126,7 @@ using CCoTaskMemory = CUnique<CoTaskMemTraits>;
 using CMemoryDC = CUnique<MemoryDcTraits>;
 using CScreenDC = CUnique<ScreenDcTraits>;
 using CImageList = CUnique<ImageListTraits>;
+using CBstr = CUnique<BstrTraits>;
 
 // The one way to a block of the process heap: `count` zeroed T, or empty
 // when they cannot be had (the heap is out of room, or their size does not

@@ -409,7 +409,9 @@ TEST_F(InstallSequence, FailedInstallRemovesOnlyTheFoldersItMade) {
 
 // The uninstaller cannot be put into the install folder: the uninstall
 // entry would name a missing or an old one. The error, and nothing is
-// registered, linked or started.
+// registered, linked or started; nothing of this install is left either: the
+// uninstaller goes in place before the main program, so that a main program
+// never stays without it.
 TEST_F(InstallSequence, UninstallerThatCannotBePlacedIsAnError) {
   {
     SCOPED_TRACE("an earlier install's uninstaller in use");
@@ -423,9 +425,17 @@ TEST_F(InstallSequence, UninstallerThatCannotBePlacedIsAnError) {
     EXPECT_EQ(Install(dir, true, &box), tov::WM_INSTALL_FAILED);
     CloseHandle(held);
     ExpectErrorBox(box);
-    // The new main program stays in the earlier install's folder.
-    ExpectNothingInstalled(dir, {L"UnInst.exe", L"tovelin.exe"});
+    ExpectNothingInstalled(dir, {L"UnInst.exe"});
     EXPECT_EQ(ReadBytes(UninstOf(dir)), "old uninstaller");
+  }
+  {
+    SCOPED_TRACE("a folder in the uninstaller's place, first install");
+    const std::wstring dir = L"C:\\tov tests\\folder for uninstaller";
+    ASSERT_EQ(SHCreateDirectoryExW(nullptr, UninstOf(dir).c_str(), nullptr), ERROR_SUCCESS);
+    BoxSeen box;
+    EXPECT_EQ(Install(dir, true, &box), tov::WM_INSTALL_FAILED);
+    ExpectErrorBox(box);
+    ExpectNothingInstalled(dir, {L"UnInst.exe"});
   }
   {
     SCOPED_TRACE("the staged uninstaller unreadable, into a new folder");
@@ -531,41 +541,122 @@ TEST_F(InstallSequence, ChangedStagedProgramLeavesTheInstalledProduct) {
   }
 }
 
+// An update whose uninstaller cannot be put in place (another program holds
+// it open) while the product runs: the error, and the earlier version runs
+// on as it was, never ended.
+TEST_F(InstallSequence, UpdateWithTheUninstallerHeldLeavesTheProductRunning) {
+  const std::wstring dir = L"C:\\tov tests\\uninstaller held";
+  ASSERT_EQ(Install(dir), tov::WM_INSTALL_FINISHED);
+  EarlierVersion earlier = MakeEarlierVersion(dir);
+  HANDLE held =
+      CreateFileW(UninstOf(dir).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  BoxSeen box;
+  EXPECT_EQ(Install(dir, true, &box), tov::WM_INSTALL_FAILED);
+  CloseHandle(held);
+  ExpectErrorBox(box);
+  ExpectEarlierVersionKept(dir, earlier, {L"UnInst.exe", L"tovelin.exe"});
+  EndProduct(dir);
+}
+
+// Files of the user's beside the programs whose names an update might have
+// used (backups, say) are neither deleted nor put in the program's place.
+TEST_F(InstallSequence, UsersFilesBesideTheProgramsAreLeftAlone) {
+  const std::wstring dir = L"C:\\tov tests\\backups";
+  ASSERT_EQ(SHCreateDirectoryExW(nullptr, dir.c_str(), nullptr), ERROR_SUCCESS);
+  const std::vector<std::wstring> mine = {L"UnInst.exe.new", L"UnInst.exe.old",
+                                          L"tovelin.exe.new", L"tovelin.exe.old",
+                                          L"tovelin.exe.~tov.old"};
+  for (const std::wstring& name : mine) ASSERT_TRUE(WriteBytes(dir + L"\\" + name, "mine"));
+  EXPECT_EQ(Install(dir), tov::WM_INSTALL_FINISHED);
+  std::vector<std::wstring> files = mine;
+  files.push_back(L"UnInst.exe");
+  files.push_back(L"tovelin.exe");
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(ListFolder(dir), files);
+  for (const std::wstring& name : mine) EXPECT_EQ(ReadBytes(dir + L"\\" + name), "mine");
+  EXPECT_TRUE(ReadBytes(MainOf(dir)) == ReadBytes(Staged(tov::kMainExe)));
+  EndProduct(dir);
+}
+
 // A product that will not end (here: started through another name of the
 // same file, which the installer does not know to end) is renamed aside,
 // since a running program can be renamed but not replaced; the update goes
 // on, and the old file is deleted at the next restart, or by the next
-// install once it no longer runs.
+// install once it no longer runs. Each move aside has a name of its own: a
+// delete registered at one update must never meet a file that a later
+// update moved aside (which, cut off between its two renames, is the only
+// copy of the program).
+std::vector<std::wstring> AsideFiles(const std::wstring& dir) {
+  std::vector<std::wstring> found;
+  for (const std::wstring& name : ListFolder(dir))
+    if (name.size() == 36 && name.compare(0, 16, L"tovelin.exe.~tov") == 0 &&
+        name.compare(32, 4, L".old") == 0 &&
+        name.find_first_not_of(L"0123456789ABCDEF", 16) == 32)
+      found.push_back(name);
+  return found;
+}
+
+std::wstring PendingRenames() {
+  RegValue pending;
+  if (!ReadValue(L"System\\CurrentControlSet\\Control\\Session Manager",
+                 L"PendingFileRenameOperations", &pending))
+    return {};
+  return std::wstring(reinterpret_cast<const wchar_t*>(pending.data.data()),
+                      pending.data.size() / sizeof(wchar_t));
+}
+
+// Starts the product of `dir` through a hard link of its file at `other`,
+// where the installer does not look for it. The process, once it runs.
+DWORD StartThroughOtherName(const std::wstring& dir, const std::wstring& other) {
+  SHCreateDirectoryExW(nullptr, tovtest::Folder(other).c_str(), nullptr);
+  if (!CreateHardLinkW(other.c_str(), MainOf(dir).c_str(), nullptr)) return 0;
+  if (!tov::RunProgram(other.c_str(), SW_SHOW, 0)) return 0;
+  std::vector<DWORD> running;
+  for (int i = 0; i < 100 && (running = ProcessesOf(other)).empty(); ++i) Sleep(100);
+  return running.size() == 1 ? running[0] : 0;
+}
+
 TEST_F(InstallSequence, ProductThatWillNotEndIsMovedAside) {
   const std::wstring dir = L"C:\\tov tests\\will not end";
   const std::wstring other = L"C:\\tov tests\\another name\\tovelin.exe";
+  const std::wstring other2 = L"C:\\tov tests\\another name\\tovelin2.exe";
   ASSERT_EQ(Install(dir), tov::WM_INSTALL_FINISHED);
   EndProduct(dir);
   ASSERT_TRUE(AppendBytes(MainOf(dir), "an earlier version"));
   const std::string earlier = ReadBytes(MainOf(dir));
-  ASSERT_EQ(SHCreateDirectoryExW(nullptr, tovtest::Folder(other).c_str(), nullptr), ERROR_SUCCESS);
-  ASSERT_TRUE(CreateHardLinkW(other.c_str(), MainOf(dir).c_str(), nullptr));
-  ASSERT_TRUE(tov::RunProgram(other.c_str(), SW_SHOW, 0));
-  std::vector<DWORD> running;
-  for (int i = 0; i < 100 && (running = ProcessesOf(other)).empty(); ++i) Sleep(100);
-  ASSERT_EQ(running.size(), 1u);
+  DWORD running = StartThroughOtherName(dir, other);
+  ASSERT_TRUE(running);
 
   EXPECT_EQ(Install(dir), tov::WM_INSTALL_FINISHED);
   Snapshot s = TakeSnapshot(dir);
-  EXPECT_EQ(s.files, (std::vector<std::wstring>{L"UnInst.exe", L"tovelin.exe", L"tovelin.exe.old"}));
-  EXPECT_TRUE(ReadBytes(MainOf(dir) + L".old") == earlier);
+  std::vector<std::wstring> aside = AsideFiles(dir);
+  ASSERT_EQ(aside.size(), 1u) << "no aside file of the expected form";
+  EXPECT_EQ(s.files, (std::vector<std::wstring>{L"UnInst.exe", L"tovelin.exe", aside[0]}));
+  EXPECT_TRUE(ReadBytes(dir + L"\\" + aside[0]) == earlier);
   EXPECT_TRUE(s.contents.at(tov::kMainExe) == ReadBytes(Staged(tov::kMainExe)));
-  EXPECT_EQ(ProcessesOf(other), running) << "the old product was ended after all";
-  RegValue pending;
-  ASSERT_TRUE(ReadValue(L"System\\CurrentControlSet\\Control\\Session Manager",
-                        L"PendingFileRenameOperations", &pending));
-  std::wstring ops(reinterpret_cast<const wchar_t*>(pending.data.data()),
-                   pending.data.size() / sizeof(wchar_t));
-  EXPECT_NE(ops.find(MainOf(dir) + L".old"), std::wstring::npos) << "not deleted at restart";
+  EXPECT_EQ(ProcessesOf(other), std::vector<DWORD>{running}) << "the old product was ended after all";
+  const std::wstring registered = PendingRenames();
+  EXPECT_NE(registered.find(dir + L"\\" + aside[0]), std::wstring::npos) << "not deleted at restart";
   EndProduct(dir);
 
-  // Once it has ended, the next install removes it.
+  // A second update while the version now installed will not end either:
+  // it goes aside under another name, which no earlier delete names.
+  ASSERT_TRUE(AppendBytes(MainOf(dir), "a second version"));
+  DWORD running2 = StartThroughOtherName(dir, other2);
+  ASSERT_TRUE(running2);
+  EXPECT_EQ(Install(dir), tov::WM_INSTALL_FINISHED);
+  std::vector<std::wstring> aside2 = AsideFiles(dir);
+  ASSERT_EQ(aside2.size(), 2u);
+  const std::wstring second = aside2[0] == aside[0] ? aside2[1] : aside2[0];
+  EXPECT_EQ(registered.find(second), std::wstring::npos)
+      << "a delete registered before this update names its aside file";
+  EXPECT_NE(PendingRenames().find(dir + L"\\" + second), std::wstring::npos);
+  EndProduct(dir);
+
+  // Once they have ended, the next install removes them.
   tov::KillProcessesByPath(other.c_str(), 5000);
+  tov::KillProcessesByPath(other2.c_str(), 5000);
   EXPECT_EQ(Install(dir), tov::WM_INSTALL_FINISHED);
   EXPECT_EQ(ListFolder(dir), (std::vector<std::wstring>{L"UnInst.exe", L"tovelin.exe"}));
   EndProduct(dir);

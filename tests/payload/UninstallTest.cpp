@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include "FileSwap.h"
 #include "FileUtils.h"
 #include "Product.h"
 #include "TestSupport.h"
@@ -105,39 +106,56 @@ TEST_F(Uninstall, LeavesUserFilesAndTheirFolder) {
 }
 
 // What an update left beside the programs (cut off, or with the old
-// product still running and moved aside) goes with the install.
+// product still running and moved aside) goes with the install; a file of
+// the user's under a name like those stays, and so does the folder then.
 TEST_F(Uninstall, RemovesWhatAnUpdateLeftBeside) {
   LayDownInstall(defaultDir_);
-  for (const wchar_t* name : {L"tovelin.exe.new", L"tovelin.exe.old", L"UnInst.exe.new"})
-    WriteTextFile(Join(defaultDir_, name), "left by an update");
+  wchar_t pending[MAX_PATH], aside[MAX_PATH], uninstPending[MAX_PATH];
+  ASSERT_TRUE(tov::PendingPathOf(pending, Join(defaultDir_, kMainExe).c_str()));
+  ASSERT_TRUE(tov::AsidePathOf(aside, Join(defaultDir_, kMainExe).c_str(), 0x01DC0123456789ABull));
+  ASSERT_TRUE(tov::PendingPathOf(uninstPending, Join(defaultDir_, kUninstExe).c_str()));
+  for (const wchar_t* name : {pending, aside, uninstPending}) WriteTextFile(name, "left by an update");
+  WriteTextFile(Join(defaultDir_, L"tovelin.exe.old"), "mine");
   EXPECT_EQ(kDone, RunUninstaller(defaultDir_));
-  EXPECT_FALSE(Exists(defaultDir_)) << "install folder left";
+  for (const wchar_t* name : {pending, aside, uninstPending}) EXPECT_FALSE(Exists(name));
+  EXPECT_FALSE(Exists(Join(defaultDir_, kMainExe)));
+  EXPECT_TRUE(Exists(Join(defaultDir_, L"tovelin.exe.old"))) << "the user's file went";
 }
 
-// A running product of this install is ended; programs elsewhere, and a
-// program in the install folder whose name only begins like the product's,
-// are not.
+// Every running copy of the product is ended: the installed program, a copy
+// an update moved aside, and any program whose path begins with the
+// product's (the one rule for running copies). Programs elsewhere, and one
+// in the install folder under another name, are not.
 TEST_F(Uninstall, EndsTheRunningProductAndNothingElse) {
   LayDownInstall(defaultDir_);
   const std::wstring other = L"C:\\Other\\tovelin.exe";
   const std::wstring lookalike = Join(defaultDir_, L"tovelin.exe.old.exe");
+  const std::wstring bystander = Join(defaultDir_, L"tovelin2.exe");
+  wchar_t aside[MAX_PATH];
+  ASSERT_TRUE(tov::AsidePathOf(aside, Join(defaultDir_, kMainExe).c_str(), 0x01DC0123456789ABull));
   tov::CreateDirectoryTree(L"C:\\Other");
-  CopyFileW(ProductExe().c_str(), other.c_str(), FALSE);
-  CopyFileW(ProductExe().c_str(), lookalike.c_str(), FALSE);
+  for (const std::wstring& copy : {other, lookalike, bystander, std::wstring(aside)})
+    ASSERT_TRUE(CopyFileW(ProductExe().c_str(), copy.c_str(), FALSE));
   HANDLE product = Start(Join(defaultDir_, kMainExe));
-  HANDLE otherProduct = Start(other);
+  HANDLE asideProduct = Start(aside);
   HANDLE lookalikeProduct = Start(lookalike);
-  ASSERT_TRUE(product && otherProduct && lookalikeProduct);
+  HANDLE otherProduct = Start(other);
+  HANDLE bystanderProduct = Start(bystander);
+  ASSERT_TRUE(product && asideProduct && lookalikeProduct && otherProduct && bystanderProduct);
 
   EXPECT_EQ(kDone, RunUninstaller(defaultDir_));
 
   EXPECT_TRUE(HasEnded(product));
-  EXPECT_FALSE(Exists(Join(defaultDir_, kMainExe)));
+  EXPECT_TRUE(HasEnded(asideProduct));
+  EXPECT_TRUE(HasEnded(lookalikeProduct));
   EXPECT_FALSE(HasEnded(otherProduct));
-  EXPECT_FALSE(HasEnded(lookalikeProduct));
+  EXPECT_FALSE(HasEnded(bystanderProduct));
+  EXPECT_FALSE(Exists(Join(defaultDir_, kMainExe)));
+  EXPECT_FALSE(Exists(aside));
   EXPECT_TRUE(Exists(lookalike));
-  for (HANDLE h : {otherProduct, lookalikeProduct}) TerminateProcess(h, 0);
-  for (HANDLE h : {product, otherProduct, lookalikeProduct}) CloseHandle(h);
+  for (HANDLE h : {otherProduct, bystanderProduct}) TerminateProcess(h, 0);
+  for (HANDLE h : {product, asideProduct, lookalikeProduct, otherProduct, bystanderProduct})
+    CloseHandle(h);
 }
 
 // A second uninstall finds nothing, says so in its exit code and changes

@@ -14,7 +14,7 @@ NEW=$2
 SIZE=$(stat -c %s "$NEW")
 INSTALL_DIR=$(roaming_dir)/Tovelin
 MAIN=$INSTALL_DIR/tovelin.exe
-PENDING=$MAIN.new
+PENDING=$MAIN.~tov.new  # the pending name (install/FileSwap.h)
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tovcut.XXXXXX")
 CLEANUP='rm -rf "$WORK"'
 
