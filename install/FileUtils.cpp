@@ -215,10 +215,13 @@ EndResult EndProcessesByPath(const wchar_t* path, DWORD timeoutMs) {
   list.processes = &set;
   EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&list));
   HANDLE waitFor[CProcessSet::kMax];
-  DWORD nAgreed = 0;
-  for (DWORD i = 0; i < set.count; ++i)
-    if (AskToEnd(list, i, deadline)) waitFor[nAgreed++] = set.handles[i].Get();
-  WaitForAll(waitFor, nAgreed, MsLeft(deadline));
+  // Every copy gets the wait, also one that refused or has no window: it
+  // may yet end by itself (a program that asked its user to save, say).
+  for (DWORD i = 0; i < set.count; ++i) {
+    AskToEnd(list, i, deadline);
+    waitFor[i] = set.handles[i].Get();
+  }
+  WaitForAll(waitFor, set.count, MsLeft(deadline));
 
   DWORD nForced = 0;
   for (DWORD i = 0; i < set.count; ++i) {

@@ -51,10 +51,10 @@ KillResult KillProcessesByPath(const wchar_t* path, DWORD timeoutMs);
 // update, so that they can save their work: each copy is asked first,
 // WM_QUERYENDSESSION and, if every one of its top-level windows agrees,
 // WM_ENDSESSION (TRUE), both with ENDSESSION_CLOSEAPP and a time-out per
-// window. The copies that agreed are given up to `timeoutMs` in all (asking
-// included) to end; a copy that refused, did not answer or has no window is
-// not asked again. What still runs then is ended by force, and waited for up
-// to `timeoutMs` more.
+// window; a copy that refused, did not answer or has no window is not asked
+// again. Every copy is given up to `timeoutMs` in all (asking included) to
+// end; what still runs then is ended by force, and waited for up to
+// `timeoutMs` more.
 enum class EndResult {
   NothingRan,    // no copy ran (or path is null or empty, or the process
                  // list cannot be read)

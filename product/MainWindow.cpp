@@ -16,6 +16,8 @@ constexpr int kNameHeight = 36;  // pixels, name line
 constexpr int kTextHeight = 18;  // pixels, version line
 constexpr int kLineGap = 12;
 constexpr DWORD kSlowSaveMs = 2000;
+constexpr DWORD kUserAnswersMs = 1000;  // the user answers "save" (/end:refuse)
+constexpr UINT_PTR kAnswerTimer = 1;
 
 // True if `s` begins with `prefix` (case ignored); `rest` is what follows.
 bool TakePrefix(const wchar_t* s, const wchar_t* prefix, const wchar_t** rest) {
@@ -56,6 +58,23 @@ struct CMainWindowMap {
       MsgEntry<W>(WM_PAINT,
                   [](W& w, WPARAM, LPARAM, bool&) -> LRESULT {
                     w.OnPaint();
+                    return 0;
+                  }),
+      // Asked whether the session may end: yes, unless it asks its user
+      // first, who answers a moment later.
+      MsgEntry<W>(WM_QUERYENDSESSION,
+                  [](W& w, WPARAM, LPARAM, bool&) -> LRESULT {
+                    if (w.m_endMode != W::EndMode::Refuse) return TRUE;
+                    SetTimer(w.m_hWnd, kAnswerTimer, kUserAnswersMs, nullptr);
+                    return FALSE;
+                  }),
+      MsgEntry<W>(WM_TIMER,
+                  [](W& w, WPARAM id, LPARAM, bool& handled) -> LRESULT {
+                    handled = id == kAnswerTimer;
+                    if (handled) {
+                      KillTimer(w.m_hWnd, kAnswerTimer);
+                      w.OnEnd("saved at session end\r\n");
+                    }
                     return 0;
                   }),
       // Asked to end (by the session's end, or an installer updating the
@@ -110,6 +129,8 @@ void CMainWindow::ReadOptions(const wchar_t* commandLine) {
       m_endMode = EndMode::Slow;
     else if (TakePrefix(p, L"/end:never", &rest))
       m_endMode = EndMode::Never;
+    else if (TakePrefix(p, L"/end:refuse", &rest))
+      m_endMode = EndMode::Refuse;
     while (*p && *p != L' ' && *p != L'\t') ++p;
   }
 }

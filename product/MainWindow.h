@@ -9,7 +9,9 @@
 // started with "/state:FILE", it writes FILE (whole: beside it, then renamed
 // over it) before it ends, with the line "saved at session end" or "saved at
 // close". "/end:slow" takes two seconds for that save; "/end:never" neither
-// saves nor ends (it agrees to end the session, then goes on). Options
+// saves nor ends (it agrees to end the session, then goes on); "/end:refuse"
+// refuses to end the session, as a program that first asks its user whether
+// to save, and a second later saves (as at session end) and ends. Options
 // come before "/state:", whose file name runs to the end of the command
 // line. Without options nothing is saved and the window ends at once.
 #include <windows.h>
@@ -24,7 +26,7 @@ class CMainWindow : public CWindowImpl<CMainWindow> {
   static const wchar_t* GetWndClassName() { return L"TovelinMainWindow"; }
   static void ModifyWndClass(WNDCLASSEXW& wc);
 
-  enum class EndMode { Now, Slow, Never };
+  enum class EndMode { Now, Slow, Never, Refuse };
 
   // Reads the options above from a command line (the program's own name
   // first). Unknown options are ignored.

@@ -165,6 +165,9 @@ TEST_F(RunningProduct, IsAskedToEndBeforeItIsReplacedOrRemoved) {
   } rows[] = {
       {L"now", kInstaller, true},   {L"slow", kInstaller, true},   {L"never", kInstaller, false},
       {L"now", kUninstaller, true}, {L"slow", kUninstaller, true}, {L"never", kUninstaller, false},
+      // Refuses the query (it asks its user first), then saves and ends
+      // within the wait: it is not ended by force.
+      {L"refuse", kInstaller, true}, {L"refuse", kUninstaller, true},
   };
   const std::wstring mainExe = Join(dir_, kMainExe);
   for (const Row& row : rows) {
