@@ -1,20 +1,24 @@
-# The DLLs an installer loads only on its first call into them, once its
-# window is up (app/main.cpp): the shell (the install folders), COM (the
-# links), COM automation's strings (the product started through the shell)
-# and the shell's path and registry helpers, with what they pull in
-# (combase, rpcrt4, shcore). The window needs only kernel32, user32, gdi32
-# and comctl32, which stay imported as usual.
+# The DLLs an installer loads only on its first call into them
+# (app/main.cpp). Once its window is up: the shell (the install folders), COM
+# (the links), COM automation's strings (the product started through the
+# shell) and the shell's path and registry helpers, with what they pull in
+# (combase, rpcrt4, shcore). Before the window, but only once the skin's
+# decoding thread runs and the display is up: the common controls, whose
+# start-up wants the display and would otherwise run before the entry point,
+# holding the loader's lock while the display comes up. The window needs
+# only kernel32, user32 and gdi32 imported as usual.
 #
 # delayload/<dll>.def lists the functions the installer calls from that DLL,
 # stdcall-decorated; dlltool makes a delay-load import library of each,
 # linked ahead of the regular import libraries. A call's first use goes
 # through the C runtime's delay helper, which loads the DLL with LoadLibrary:
 # the process's default search, which RestrictDllSearchToSystem has limited
-# to the system folder before any such call (and all three are known DLLs
-# on Windows anyway). A function the installer calls but no list names binds
+# to the system folder before any such call (the shell's and COM's are known
+# DLLs on Windows anyway, and the common controls come from the side-by-side
+# assembly the manifest names). A function the installer calls but no list names binds
 # to the regular import library and so loads its DLL before the window:
 # Payload.InstallerImportsTheShellOnDemand catches that.
-set(dlls shell32 ole32 oleaut32 shlwapi)
+set(dlls shell32 ole32 oleaut32 shlwapi comctl32)
 set(libs "")
 set(stubs "")
 foreach(dll ${dlls})

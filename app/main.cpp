@@ -26,11 +26,7 @@ int Run(LPWSTR /*commandLine: not used*/, int showCmd) {
   CMessageLoop loop;
   g_appModule.AddMessageLoop(&loop);
 
-  // Fonts and art for the system's scale; the window makes them again for
-  // its monitor's if that differs.
-  CSkinResources& skin = CSkinResources::GetInstance();
-  skin.SetDpi(GetSystemDpi());
-  skin.CreateFonts();
+  CSkinResources::GetInstance().CreateFonts();
 
   int result = kExitCode;
   HWND dialog = GetInstallDialog().m_hWnd;
@@ -80,10 +76,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showC
   // For every thread of the process, before the first window.
   ImmDisableIME(static_cast<DWORD>(-1));
   // GDI+ and the art's decoding, with the DLLs they load, on a thread of
-  // their own from here on, while this one sets up and makes the window
-  // (the first window also waits for the display, which on Wine starts
-  // the desktop).
-  CSkinResources::GetInstance().StartDecoding(instance);
+  // their own from here on, while this one sets up and makes the window.
+  CSkinResources& skin = CSkinResources::GetInstance();
+  skin.StartDecoding(instance);
+  // The system's scale, for the fonts and the art; the window makes them
+  // again for its monitor's if that differs. This is the first call that
+  // needs the display, which may take a while to come up (on Wine it starts
+  // the desktop); made here, not inside a DLL's start-up, it holds no lock
+  // the decoding thread needs. So the common controls, which want the
+  // display as they start, are delay-loaded (app/DelayLoad.cmake) and load
+  // only after it.
+  skin.SetDpi(GetSystemDpi());
   INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES | ICC_COOL_CLASSES};
   InitCommonControlsEx(&icc);
   g_appModule.Init(instance);

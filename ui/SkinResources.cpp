@@ -95,7 +95,7 @@ void CSkinResources::StartDecoding(HMODULE module) {
 
 DWORD WINAPI CSkinResources::DecodeThread(void* self) {
   auto* skin = static_cast<CSkinResources*>(self);
-  StartGdiplus();
+  StartGdiplus();  // loads GDI+ and its codecs first: the display may come later
   const ArtScale& art = ArtFor(GetSystemDpi());
   for (int i = 0; i < 3; ++i) {
     skin->m_decodedIds[i] = art.id[i];

@@ -6,7 +6,8 @@
 # which decode for it (Wine's GDI+ loads WindowsCodecs only when it first
 # decodes, and then outside the program's restricted search), and MSIMG32 (the installer blends with GDI32), and OLEAUT32 (which
 # GDI+ and the shell's objects pull in); nor under the names of the DLLs the
-# installer loads on first use, through the C runtime's delay helper: OLE32,
+# installer loads on first use, through the C runtime's delay helper:
+# COMCTL32 (version 6, from the side-by-side assembly), OLE32, OLEAUT32,
 # SHELL32 and SHLWAPI, with COMBASE, RPCRT4 and SHCORE, which they pull in.
 # (Were the input method on, Wine's would load OLE32 with the first window
 # from the program's folder, whatever the program restricted.)
@@ -20,7 +21,7 @@ LOADER=$2
 
 DIR=$(mktemp -d "${TMPDIR:-/tmp}/tovplant.XXXXXX")
 CLEANUP='rm -rf "$DIR"'
-NAMES="gdiplus windowscodecs propsys msimg32 oleaut32 ole32 combase rpcrt4 shell32 shlwapi shcore"
+NAMES="gdiplus windowscodecs propsys comctl32 msimg32 oleaut32 ole32 combase rpcrt4 shell32 shlwapi shcore"
 for n in $NAMES; do cp "$PLANTED" "$DIR/$n.dll"; done
 cp "$EXE" "$LOADER" "$DIR/"
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;$(echo $NAMES | tr ' ' ,)=n,b"

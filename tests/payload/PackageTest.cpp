@@ -388,6 +388,10 @@ TEST(Payload, InstallerImportsTheShellOnDemand) {
     EXPECT_EQ(facts.imports.end(), std::find(facts.imports.begin(), facts.imports.end(), dll))
         << "imports " << dll << " before its window: list the function in app/delayload";
   }
+  // The common controls load once the skin's decoding runs (app/main.cpp).
+  EXPECT_EQ(facts.imports.end(),
+            std::find(facts.imports.begin(), facts.imports.end(), "comctl32.dll"))
+      << "imports comctl32.dll at start: list the function in app/delayload";
 }
 
 // Every program declares what Windows and its binary analysers look for:
