@@ -77,17 +77,27 @@ run_one() {
   wine "$exe" >/dev/null 2>&1 & wpid=$!
   name=$(basename "$exe")
   echo 0 > "$BUILD/rss.out"
-  ( peak=0
-    while kill -0 $wpid 2>/dev/null; do
-      for p in $(pgrep -f "$name" 2>/dev/null); do
-        v=$(awk '/^VmHWM/ {print $2}' /proc/$p/status 2>/dev/null)
-        [ -n "$v" ] && [ "$v" -gt "$peak" ] && peak=$v && echo $peak > "$BUILD/rss.out"
-      done
-      sleep 0.01
-    done ) & mon=$!
   ok=1
   wait $xw || ok=0
   read t_win wid < "$BUILD/win.out" || ok=0
+  # Peak resident size: the kernel's high-water mark (VmHWM) of the
+  # installer's processes, which keeps what came before. So they are looked
+  # for only once the window is up, and then read with the shell's own
+  # builtins: the watching must not load the machine while the installers
+  # are timed.
+  ( peak=0
+    pids=$(pgrep -f "$name" 2>/dev/null)
+    while kill -0 $wpid 2>/dev/null; do
+      for p in $pids; do
+        while IFS=: read -r key value; do
+          [ "$key" = VmHWM ] || continue
+          set -- $value
+          [ "$1" -gt "$peak" ] && peak=$1 && echo $peak > "$BUILD/rss.out"
+          break
+        done < /proc/$p/status 2>/dev/null
+      done
+      sleep 0.01
+    done ) & mon=$!
   if [ $ok = 1 ]; then
     [ "$mode" = pause ] && sleep 2
     "$XWAIT" "Tovelin" 30000 tovelin.exe > "$BUILD/prod.out" & xp=$!
