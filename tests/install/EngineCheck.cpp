@@ -2,6 +2,7 @@
 
 #include <psapi.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 
@@ -125,6 +126,17 @@ std::vector<DWORD> ProcessesOf(const std::wstring& exe) {
     CloseHandle(h);
   }
   return found;
+}
+
+DWORD ParentOf(DWORD pid) {
+  DWORD parent = 0;
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W pe = {};
+  pe.dwSize = sizeof pe;
+  for (BOOL more = Process32FirstW(snap, &pe); more; more = Process32NextW(snap, &pe))
+    if (pe.th32ProcessID == pid) parent = pe.th32ParentProcessID;
+  CloseHandle(snap);
+  return parent;
 }
 
 std::wstring DosPath(const char* unixPath) {

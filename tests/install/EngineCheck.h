@@ -41,6 +41,8 @@ Link LoadLink(const std::wstring& file);
 // Processes of this prefix whose first module is exactly `exe` (case
 // ignored), this process left out.
 std::vector<DWORD> ProcessesOf(const std::wstring& exe);
+// The parent process of `pid`, from a process snapshot; 0 if unknown.
+DWORD ParentOf(DWORD pid);
 
 // The Windows path of a Unix path (Wine only); empty if unknown.
 std::wstring DosPath(const char* unixPath);

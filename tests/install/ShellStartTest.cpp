@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <objbase.h>
-#include <tlhelp32.h>
 
 #include "EngineCheck.h"
 #include "FileUtils.h"
@@ -14,17 +13,6 @@
 using namespace tovtest;
 
 namespace {
-
-DWORD ParentOf(DWORD pid) {
-  DWORD parent = 0;
-  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  PROCESSENTRY32W pe = {};
-  pe.dwSize = sizeof pe;
-  for (BOOL more = Process32FirstW(snap, &pe); more; more = Process32NextW(snap, &pe))
-    if (pe.th32ProcessID == pid) parent = pe.th32ParentProcessID;
-  CloseHandle(snap);
-  return parent;
-}
 
 // The one process of `exe` once it has started (the probe marks its start
 // with "<exe>.ran"); 0 if none or more.

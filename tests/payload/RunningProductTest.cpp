@@ -6,11 +6,11 @@
 // starts the new product through the shell, not as its own child.
 #include <gtest/gtest.h>
 #include <shlobj.h>
-#include <tlhelp32.h>
 
 #include <string>
 #include <vector>
 
+#include "EngineCheck.h"
 #include "FileUtils.h"
 #include "Product.h"
 #include "TestSupport.h"
@@ -36,38 +36,6 @@ std::string ReadFileBytes(const std::wstring& path) {
   while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got) bytes.append(buf, got);
   CloseHandle(h);
   return bytes;
-}
-
-// The processes whose first module is `exe`, and a process's parent, from a
-// process snapshot.
-std::vector<DWORD> ProcessesOf(const std::wstring& exe) {
-  std::vector<DWORD> found;
-  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  PROCESSENTRY32W pe = {};
-  pe.dwSize = sizeof pe;
-  for (BOOL more = Process32FirstW(snap, &pe); more; more = Process32NextW(snap, &pe)) {
-    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pe.th32ProcessID);
-    if (!h) continue;
-    wchar_t path[MAX_PATH];
-    DWORD n = MAX_PATH;
-    if (QueryFullProcessImageNameW(h, 0, path, &n) &&
-        CompareStringOrdinal(path, -1, exe.c_str(), -1, TRUE) == CSTR_EQUAL)
-      found.push_back(pe.th32ProcessID);
-    CloseHandle(h);
-  }
-  CloseHandle(snap);
-  return found;
-}
-
-DWORD ParentOf(DWORD pid) {
-  DWORD parent = 0;
-  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  PROCESSENTRY32W pe = {};
-  pe.dwSize = sizeof pe;
-  for (BOOL more = Process32FirstW(snap, &pe); more; more = Process32NextW(snap, &pe))
-    if (pe.th32ProcessID == pid) parent = pe.th32ParentProcessID;
-  CloseHandle(snap);
-  return parent;
 }
 
 // A top-level window of process `pid` with the given class, or null.
@@ -98,16 +66,11 @@ HWND WindowOf(DWORD pid, const wchar_t* cls) {
 // its window is up (a copy is asked through its windows).
 HANDLE StartProductWith(const std::wstring& exe, const wchar_t* endMode,
                         const std::wstring& state) {
-  std::wstring cmd = L"\"" + exe + L"\" /end:" + endMode + L" /state:" + state;
-  STARTUPINFOW si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                      &pi))
-    return nullptr;
-  CloseHandle(pi.hThread);
-  for (int i = 0; i < 300 && !WindowOf(pi.dwProcessId, L"TovelinMainWindow"); ++i) Sleep(50);
-  return pi.hProcess;
+  HANDLE process = Start(exe, std::wstring(L"/end:") + endMode + L" /state:" + state);
+  if (!process) return nullptr;
+  DWORD pid = GetProcessId(process);
+  for (int i = 0; i < 300 && !WindowOf(pid, L"TovelinMainWindow"); ++i) Sleep(50);
+  return process;
 }
 
 // Runs the built installer, clicks install once its window shows, and waits

@@ -180,8 +180,8 @@ void ClickButton(HWND box, int id) {
   if (button) SendMessageW(button, BM_CLICK, 0, 0);
 }
 
-HANDLE Start(const std::wstring& exe) {
-  std::wstring cmd = L"\"" + exe + L"\"";
+HANDLE Start(const std::wstring& exe, const std::wstring& args) {
+  std::wstring cmd = L"\"" + exe + L"\"" + (args.empty() ? L"" : L" " + args);
   STARTUPINFOW si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};

@@ -52,7 +52,7 @@ HWND WaitForMessageBox(const wchar_t* title);
 std::wstring MessageBoxText(HWND box);
 void ClickButton(HWND box, int id);
 // Starts a program without waiting; the handle is the caller's to close.
-HANDLE Start(const std::wstring& exe);
+HANDLE Start(const std::wstring& exe, const std::wstring& args = L"");
 bool HasEnded(HANDLE process);
 
 // Processes the pending removals of a restart (wineboot -r).
