@@ -129,8 +129,12 @@ bool SwapIntoPlace(const wchar_t* pending, const wchar_t* target) {
   return MoveFileExW(pending, target, kRenameFlags);
 }
 
-bool SwapMovingAside(const wchar_t* pending, const wchar_t* target) {
-  if (!IsFullPath(pending) || !IsFullPath(target)) return false;
+namespace {
+
+// Renames `target` to a fresh aside name of its own, returned in `aside`.
+bool RenameAside(const wchar_t* target, wchar_t (&aside)[MAX_PATH]) {
+  aside[0] = L'\0';
+  if (!IsFullPath(target)) return false;
   // Only a program file goes aside; a folder or a link there is not ours.
   DWORD attributes = GetFileAttributesW(target);
   if (attributes == INVALID_FILE_ATTRIBUTES ||
@@ -142,14 +146,20 @@ bool SwapMovingAside(const wchar_t* pending, const wchar_t* target) {
     if (n >= number) number = n + 1;
   });
   ClearFileAttributes(target);
-  wchar_t aside[MAX_PATH];
-  bool moved = false;
-  for (int i = 0; i < kAsideTries && !moved; ++i, ++number) {
+  for (int i = 0; i < kAsideTries; ++i, ++number) {
     if (!AsidePathOf(aside, target, number)) return false;
     // Never over an existing file: that name is another move's.
-    moved = MoveFileExW(target, aside, MOVEFILE_WRITE_THROUGH);
+    if (MoveFileExW(target, aside, MOVEFILE_WRITE_THROUGH)) return true;
   }
-  if (!moved) return false;
+  aside[0] = L'\0';
+  return false;
+}
+
+}  // namespace
+
+bool SwapMovingAside(const wchar_t* pending, const wchar_t* target) {
+  wchar_t aside[MAX_PATH];
+  if (!IsFullPath(pending) || !RenameAside(target, aside)) return false;
   if (!MoveFileExW(pending, target, MOVEFILE_WRITE_THROUGH)) {
     MoveFileExW(aside, target, MOVEFILE_WRITE_THROUGH);
     return false;
@@ -160,11 +170,22 @@ bool SwapMovingAside(const wchar_t* pending, const wchar_t* target) {
   return true;
 }
 
+bool MoveAside(const wchar_t* target) {
+  wchar_t aside[MAX_PATH];
+  if (!RenameAside(target, aside)) return false;
+  if (MoveFileExW(aside, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) return true;
+  MoveFileExW(aside, target, MOVEFILE_WRITE_THROUGH);
+  return false;
+}
+
 bool RecoverSwap(const wchar_t* target) {
   wchar_t pending[MAX_PATH];
   if (!PendingPathOf(pending, target)) return false;
-  // Cut between SwapMovingAside's two renames: the latest old file goes back.
-  if (!PathExists(target)) {
+  // Cut between SwapMovingAside's two renames, which alone leaves the
+  // pending file and no file at the target: the latest old file goes back.
+  // Without a pending file, a missing program was moved aside on purpose (an
+  // uninstall that left a running copy), and that copy stays where it is.
+  if (!PathExists(target) && PathExists(pending)) {
     wchar_t latest[MAX_PATH] = L"";
     ULONGLONG latestNumber = 0;
     ForEachAsideFile(target, [&](const wchar_t* path, ULONGLONG n) {

@@ -50,12 +50,17 @@ bool SwapIntoPlace(const wchar_t* pending, const wchar_t* target);
 // place.
 bool SwapMovingAside(const wchar_t* pending, const wchar_t* target);
 
+// Renames `target` (a plain file: a program still running, say) to an aside
+// name of its own, as SwapMovingAside does, and registers its delete at the
+// next restart. False, with the target in place, if that cannot be done.
+bool MoveAside(const wchar_t* target);
+
 // Puts right what an earlier run left beside `target`: with no file at
-// `target`, the latest aside file is put back (a cut between
-// SwapMovingAside's two renames); the pending file is deleted; aside files
-// are deleted unless they still run (they then go at the next restart, as
-// registered). Only the names above are touched. True if no pending file is
-// left.
+// `target` and its pending file there (a cut between SwapMovingAside's two
+// renames, the only thing that leaves both), the latest aside file is put
+// back; the pending file is deleted; aside files are deleted unless they
+// still run (they then go at the next restart, as registered). Only the
+// names above are touched. True if no pending file is left.
 bool RecoverSwap(const wchar_t* target);
 
 // Deletes the aside files of `target` that can go (those of copies that no

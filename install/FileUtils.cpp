@@ -81,6 +81,24 @@ bool StartsWithNoCase(const wchar_t* s, const wchar_t* prefix) {
   return CompareStringOrdinal(s, n, prefix, n, TRUE) == CSTR_EQUAL;
 }
 
+// The long form of `path` in `out`; `path` itself where it has none (a
+// prefix that names no file, say) or the long form does not fit.
+void LongFormOf(const wchar_t* path, wchar_t (&out)[MAX_PATH]) {
+  DWORD n = GetLongPathNameW(path, out, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) FormatW(out, L"%s", path);
+}
+
+// Whether a process's executable path `module` is a copy of `path` (whose
+// long form is `longPath`) by the rule in FileUtils.h. Only a path with a
+// short name in it ('~' marks them) is looked up on the disk.
+bool IsCopyOf(const wchar_t* module, const wchar_t* path, const wchar_t* longPath) {
+  if (StartsWithNoCase(module, path) || StartsWithNoCase(module, longPath)) return true;
+  if (!wcschr(module, L'~')) return false;
+  wchar_t longModule[MAX_PATH];
+  LongFormOf(module, longModule);
+  return StartsWithNoCase(longModule, longPath);
+}
+
 DWORD WaitForAll(const HANDLE* handles, DWORD count, DWORD timeoutMs) {
   // WaitForMultipleObjects takes at most 64 handles: wait in batches, sharing
   // the one time-out between them.
@@ -111,6 +129,8 @@ struct CProcessSet {
 bool OpenProcessesByPath(const wchar_t* path, CProcessSet& set) {
   set.count = 0;
   if (!path || !*path) return false;
+  wchar_t longPath[MAX_PATH];
+  LongFormOf(path, longPath);
   DWORD ids[CProcessSet::kMax];
   DWORD bytes = 0;
   if (!EnumProcesses(ids, sizeof ids, &bytes)) return false;
@@ -129,7 +149,7 @@ bool OpenProcessesByPath(const wchar_t* path, CProcessSet& set) {
     wchar_t module[MAX_PATH + 1] = L"";
     DWORD len = GetModuleFileNameExW(process.Get(), first, module, MAX_PATH + 1);
     // Unreadable or cut-off module paths are never taken for a match.
-    if (len == 0 || len >= MAX_PATH || !StartsWithNoCase(module, path)) continue;
+    if (len == 0 || len >= MAX_PATH || !IsCopyOf(module, path, longPath)) continue;
     if (GetProcessId(process.Get()) == self) continue;
     set.ids[set.count] = ids[i];
     set.handles[set.count++].Reset(process.Release());
@@ -167,46 +187,55 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM param) {
   return list.count < CWindowList::kMax;
 }
 
-// Asks copy `index` to end as the Restart Manager does. True if every one of
-// its windows agreed (and was then told that the session ends); false for a
-// copy without windows, or one that refused or did not answer in time.
-bool AskToEnd(const CWindowList& list, DWORD index, DWORD deadline) {
-  bool asked = false;
+// Sends `msg` to `window` with what is left until `deadline` as its
+// time-out. Nothing is sent once no time is left: Wine waits without limit
+// for a busy window when given a time-out of 0. True if it was answered.
+bool SendBefore(DWORD deadline, HWND window, UINT msg, WPARAM wParam, DWORD_PTR* answer) {
+  DWORD left = MsLeft(deadline);
+  if (left == 0) return false;
+  return SendMessageTimeoutW(window, msg, wParam, ENDSESSION_CLOSEAPP, SMTO_ABORTIFHUNG, left,
+                             answer) != 0;
+}
+
+// One copy to ask: the window list, the copy's index in it, the deadline.
+struct CAskJob {
+  const CWindowList* list;
+  DWORD index;
+  DWORD deadline;
+};
+
+// Asks copy `index` to end as the Restart Manager does (FileUtils.h).
+void AskToEnd(const CAskJob& job) {
+  const CWindowList& list = *job.list;
+  bool agreed[CWindowList::kMax] = {};
+  bool all = true;
   for (DWORD w = 0; w < list.count; ++w) {
-    if (list.owners[w] != index || !IsWindow(list.windows[w])) continue;
+    if (list.owners[w] != job.index || !IsWindow(list.windows[w])) continue;
     DWORD_PTR answer = 0;
-    if (!SendMessageTimeoutW(list.windows[w], WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP,
-                             SMTO_ABORTIFHUNG, MsLeft(deadline), &answer) ||
-        !answer)
-      return false;
-    asked = true;
+    agreed[w] = SendBefore(job.deadline, list.windows[w], WM_QUERYENDSESSION, 0, &answer) &&
+                answer;
+    all = all && agreed[w];
   }
-  if (!asked) return false;
-  // The copy saves and ends here; one that takes longer than the time left
-  // goes on, and is waited for below.
+  // The copy saves and ends once told the session ends; should one of its
+  // windows have said no, those that said yes learn that nothing ends.
   for (DWORD w = 0; w < list.count; ++w)
-    if (list.owners[w] == index && IsWindow(list.windows[w]))
-      SendMessageTimeoutW(list.windows[w], WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP,
-                          SMTO_ABORTIFHUNG, MsLeft(deadline), nullptr);
-  return true;
+    if (agreed[w] && IsWindow(list.windows[w]))
+      SendBefore(job.deadline, list.windows[w], WM_ENDSESSION, all, nullptr);
+}
+
+DWORD WINAPI AskThread(void* param) {
+  AskToEnd(*static_cast<const CAskJob*>(param));
+  return 0;
 }
 
 }  // namespace
 
-KillResult KillProcessesByPath(const wchar_t* path, DWORD timeoutMs) {
+bool IsProgramRunning(const wchar_t* path) {
   CProcessSet set;
-  if (!OpenProcessesByPath(path, set)) return KillResult::NothingEnded;
-  HANDLE waitFor[CProcessSet::kMax];
-  for (DWORD i = 0; i < set.count; ++i) {
-    TerminateProcess(set.handles[i].Get(), 0);
-    waitFor[i] = set.handles[i].Get();
-  }
-  DWORD rc = WaitForAll(waitFor, set.count, timeoutMs);
-  if (rc == WAIT_TIMEOUT) return KillResult::TimedOut;
-  return rc == WAIT_OBJECT_0 ? KillResult::Ended : KillResult::WaitFailed;
+  return OpenProcessesByPath(path, set);
 }
 
-EndResult EndProcessesByPath(const wchar_t* path, DWORD timeoutMs) {
+EndResult EndProcessesByPath(const wchar_t* path, DWORD timeoutMs, IfStillRunning ifStill) {
   CProcessSet set;
   if (!OpenProcessesByPath(path, set)) return EndResult::NothingRan;
   DWORD deadline = GetTickCount() + timeoutMs;
@@ -214,24 +243,46 @@ EndResult EndProcessesByPath(const wchar_t* path, DWORD timeoutMs) {
   CWindowList list;
   list.processes = &set;
   EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&list));
-  HANDLE waitFor[CProcessSet::kMax];
-  // Every copy gets the wait, also one that refused or has no window: it
-  // may yet end by itself (a program that asked its user to save, say).
+  // Every copy is asked at once, each on a thread of its own (a few at a
+  // time at most: a copy without windows needs none). Where a thread
+  // cannot be made, that copy is asked here.
+  static constexpr DWORD kMaxAskThreads = MAXIMUM_WAIT_OBJECTS;
+  CAskJob jobs[kMaxAskThreads];
+  CHandle threads[kMaxAskThreads];
+  HANDLE running[kMaxAskThreads];
+  DWORD nThreads = 0;
   for (DWORD i = 0; i < set.count; ++i) {
-    AskToEnd(list, i, deadline);
-    waitFor[i] = set.handles[i].Get();
+    bool hasWindow = false;
+    for (DWORD w = 0; w < list.count && !hasWindow; ++w) hasWindow = list.owners[w] == i;
+    if (!hasWindow) continue;
+    CAskJob job = {&list, i, deadline};
+    if (nThreads < kMaxAskThreads) {
+      jobs[nThreads] = job;
+      threads[nThreads].Reset(CreateThread(nullptr, 0, AskThread, &jobs[nThreads], 0, nullptr));
+      if (threads[nThreads]) {
+        running[nThreads] = threads[nThreads].Get();
+        ++nThreads;
+        continue;
+      }
+    }
+    AskToEnd(job);
   }
-  WaitForAll(waitFor, set.count, MsLeft(deadline));
 
-  DWORD nForced = 0;
-  for (DWORD i = 0; i < set.count; ++i) {
-    if (HasEnded(set.handles[i].Get())) continue;
-    TerminateProcess(set.handles[i].Get(), 0);
-    waitFor[nForced++] = set.handles[i].Get();
-  }
-  if (nForced == 0) return EndResult::EndedAsked;
-  return WaitForAll(waitFor, nForced, timeoutMs) == WAIT_OBJECT_0 ? EndResult::EndedByForce
-                                                                   : EndResult::StillRunning;
+  // Then all copies are waited for together. Every send ends by the
+  // deadline, and so do the threads: the job list they read outlives them.
+  HANDLE waitFor[CProcessSet::kMax];
+  for (DWORD i = 0; i < set.count; ++i) waitFor[i] = set.handles[i].Get();
+  WaitForAll(waitFor, set.count, MsLeft(deadline));
+  WaitForAll(running, nThreads, INFINITE);
+
+  DWORD nLeft = 0;
+  for (DWORD i = 0; i < set.count; ++i)
+    if (!HasEnded(set.handles[i].Get())) waitFor[nLeft++] = set.handles[i].Get();
+  if (nLeft == 0) return EndResult::EndedAsked;
+  if (ifStill == IfStillRunning::Leave) return EndResult::StillRunning;
+  for (DWORD i = 0; i < nLeft; ++i) TerminateProcess(waitFor[i], 0);
+  return WaitForAll(waitFor, nLeft, timeoutMs) == WAIT_OBJECT_0 ? EndResult::EndedByForce
+                                                                : EndResult::StillRunning;
 }
 
 bool RunProgram(const wchar_t* path, int show, DWORD waitMs) {

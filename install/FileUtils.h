@@ -32,37 +32,43 @@ bool DeleteDirectoryTree(const wchar_t* folder);
 
 // The running copies of a program: every process other than the calling one
 // whose executable path begins with `path` (compared case-insensitively,
-// character for character), so that a copy moved aside under a longer name
-// (FileSwap.h) counts too. A process whose executable path cannot be read
-// whole never counts. This is the one rule; the functions below use it.
+// character for character, each path in its long form, so that a copy
+// started through a short 8.3 name counts too), so that a copy moved aside
+// under a longer name (FileSwap.h) counts too. A process whose executable
+// path cannot be read whole never counts. This is the one rule; the
+// functions below use it.
 
-// Ends the running copies of `path` by force, then waits up to `timeoutMs`
-// for them.
-enum class KillResult {
-  NothingEnded,  // no process matched (or path is null or empty, or the
-                 // process list cannot be read)
-  Ended,         // every process ended was gone within timeoutMs
-  TimedOut,      // some were still there when timeoutMs ran out
-  WaitFailed,    // waiting for them failed
-};
-KillResult KillProcessesByPath(const wchar_t* path, DWORD timeoutMs);
+// True if a copy of `path` runs (false for a null or empty path, or when the
+// process list cannot be read).
+bool IsProgramRunning(const wchar_t* path);
 
-// Ends the running copies of `path` the way Windows ends programs for an
-// update, so that they can save their work: each copy is asked first,
-// WM_QUERYENDSESSION and, if every one of its top-level windows agrees,
-// WM_ENDSESSION (TRUE), both with ENDSESSION_CLOSEAPP and a time-out per
-// window; a copy that refused, did not answer or has no window is not asked
-// again. Every copy is given up to `timeoutMs` in all (asking included) to
-// end; what still runs then is ended by force, and waited for up to
-// `timeoutMs` more.
+// Asks the running copies of `path` to end, the way Windows asks programs
+// for an update, so that they can save their work. Every copy is asked
+// before any is waited for, each from a thread of its own, so that one
+// that takes its time does not use up another's: WM_QUERYENDSESSION to each
+// of its top-level windows and, if all of them agree, WM_ENDSESSION (TRUE),
+// both with ENDSESSION_CLOSEAPP; where some agreed and another refused or
+// did not answer, the ones that agreed are told that nothing ends
+// (WM_ENDSESSION, FALSE). Every send has a time-out within `timeoutMs`, and
+// none a time-out of 0 (which Wine takes as no limit). Then all copies are
+// waited for together, up to `timeoutMs` from the start in all; one that
+// refused, did not answer or has no window gets that wait too (it may be
+// asking its user to save).
+//
+// A copy still running then is left running: it may be saving, or asking
+// its user, and ending it would lose that work. Only for a program that
+// holds no work of the user's (the install's own uninstaller) does the
+// caller ask for EndByForce: what still runs is then ended by force and
+// waited for up to `timeoutMs` more.
+enum class IfStillRunning { Leave, EndByForce };
 enum class EndResult {
   NothingRan,    // no copy ran (or path is null or empty, or the process
                  // list cannot be read)
   EndedAsked,    // every copy ended by itself once asked
-  EndedByForce,  // some had to be ended by force; all are gone
-  StillRunning,  // some are still there after the forced end's wait
+  EndedByForce,  // some had to be ended by force (EndByForce); all are gone
+  StillRunning,  // some are still there when the wait is over
 };
-EndResult EndProcessesByPath(const wchar_t* path, DWORD timeoutMs);
+EndResult EndProcessesByPath(const wchar_t* path, DWORD timeoutMs, IfStillRunning ifStill);
 
 // Starts the program at `path` (no arguments), quoted on its command line so
 // that a path with blanks can name no other program, with the show command

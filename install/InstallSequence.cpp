@@ -19,8 +19,8 @@ namespace tov {
 namespace {
 
 // Time given to running copies of the product to end once asked (and to
-// copies ended by force to be gone), and the pause after a forced end before
-// the program is replaced again.
+// a running uninstaller ended by force to be gone), and the pause after a
+// forced end before the program is replaced again.
 constexpr DWORD kEndWaitMs = 5000;
 constexpr DWORD kAfterForcedEndPauseMs = 1000;
 
@@ -55,24 +55,32 @@ void RemoveMadeFolders(const wchar_t* path, const wchar_t* outermost) {
   }
 }
 
+// Which program a swap puts in place: the product holds the user's work,
+// the uninstaller none.
+enum class Program { Product, Uninstaller };
+
 // Puts the checked new program `pending` in place of `target`. When the
-// target runs, its copies are asked to end, and ended by force if they do
-// not; one that will not end even so is renamed aside. If the program still
-// cannot be put in place, a product this ended is started again, so that it
-// runs as before.
-bool PutProgramInPlace(const wchar_t* pending, const wchar_t* target) {
+// target runs, its copies are asked to end. A copy of the product that does
+// not end within the wait is never ended: its file is renamed aside and the
+// copy runs on until it ends by itself. The uninstaller holds no work of
+// the user's, and a copy of it renamed aside would, told "yes" later,
+// remove the new install: it is ended by force if it does not end. If the
+// program still cannot be put in place, a product this ended is started
+// again, so that it runs as before.
+bool PutProgramInPlace(const wchar_t* pending, const wchar_t* target, Program program) {
   if (SwapIntoPlace(pending, target)) return true;
-  EndResult ended = EndProcessesByPath(target, kEndWaitMs);
-  if (ended != EndResult::NothingRan) {
-    // A copy that ended by itself has let go of its file; Windows may hold
-    // the file of one ended by force a moment longer.
-    if (ended == EndResult::EndedAsked && SwapIntoPlace(pending, target)) return true;
+  EndResult ended = EndProcessesByPath(
+      target, kEndWaitMs,
+      program == Program::Product ? IfStillRunning::Leave : IfStillRunning::EndByForce);
+  // A copy that ended by itself has let go of its file; Windows may hold
+  // the file of one ended by force a moment longer.
+  if (ended == EndResult::EndedAsked && SwapIntoPlace(pending, target)) return true;
+  if (ended == EndResult::EndedAsked || ended == EndResult::EndedByForce) {
     Sleep(kAfterForcedEndPauseMs);
     if (SwapIntoPlace(pending, target)) return true;
   }
-  if (SwapMovingAside(pending, target)) return true;
-  if (ended == EndResult::EndedAsked || ended == EndResult::EndedByForce)
-    StartProduct(target);
+  if (program == Program::Product && SwapMovingAside(pending, target)) return true;
+  if (program == Program::Product && ended == EndResult::EndedAsked) StartProduct(target);
   return false;
 }
 
@@ -136,8 +144,8 @@ void CInstallProgress::Install(HWND notifyWnd) {
   // the new uninstaller, which removes any version; on a first install the
   // new uninstaller goes again, and nothing is left.
   bool uninstallerWasThere = PathExists(uninstTarget);
-  if (!PutProgramInPlace(uninstPending, uninstTarget)) return fail();
-  if (!PutProgramInPlace(mainPending, mainTarget)) {
+  if (!PutProgramInPlace(uninstPending, uninstTarget, Program::Uninstaller)) return fail();
+  if (!PutProgramInPlace(mainPending, mainTarget, Program::Product)) {
     if (!uninstallerWasThere) DeleteFileForce(uninstTarget);
     return fail();
   }

@@ -15,9 +15,10 @@ constexpr int kHeight = 240;
 constexpr int kNameHeight = 36;  // pixels, name line
 constexpr int kTextHeight = 18;  // pixels, version line
 constexpr int kLineGap = 12;
-constexpr DWORD kSlowSaveMs = 2000;
+constexpr DWORD kSlowSaveMs = 2000;     // /end:slow and /end:later, by default
 constexpr DWORD kUserAnswersMs = 1000;  // the user answers "save" (/end:refuse)
 constexpr UINT_PTR kAnswerTimer = 1;
+constexpr UINT WM_SAVE_LATER = WM_APP + 1;  // the save, from the message loop
 
 // True if `s` begins with `prefix` (case ignored); `rest` is what follows.
 bool TakePrefix(const wchar_t* s, const wchar_t* prefix, const wchar_t** rest) {
@@ -65,7 +66,7 @@ struct CMainWindowMap {
       MsgEntry<W>(WM_QUERYENDSESSION,
                   [](W& w, WPARAM, LPARAM, bool&) -> LRESULT {
                     if (w.m_endMode != W::EndMode::Refuse) return TRUE;
-                    SetTimer(w.m_hWnd, kAnswerTimer, kUserAnswersMs, nullptr);
+                    SetTimer(w.m_hWnd, kAnswerTimer, w.m_delayMs, nullptr);
                     return FALSE;
                   }),
       MsgEntry<W>(WM_TIMER,
@@ -81,7 +82,18 @@ struct CMainWindowMap {
       // product), or closed: saved, then ended.
       MsgEntry<W>(WM_ENDSESSION,
                   [](W& w, WPARAM wp, LPARAM, bool&) -> LRESULT {
-                    if (wp) w.OnEnd("saved at session end\r\n");
+                    if (!wp) return 0;
+                    if (w.m_endMode == W::EndMode::Later)
+                      PostMessageW(w.m_hWnd, WM_SAVE_LATER, 0, 0);
+                    else
+                      w.OnEnd("saved at session end\r\n");
+                    return 0;
+                  }),
+      MsgEntry<W>(WM_SAVE_LATER,
+                  [](W& w, WPARAM, LPARAM, bool&) -> LRESULT {
+                    Sleep(w.m_delayMs);
+                    if (w.m_statePath[0]) SaveState(w.m_statePath, "saved at session end\r\n");
+                    DestroyWindow(w.m_hWnd);
                     return 0;
                   }),
       MsgEntry<W>(WM_CLOSE,
@@ -125,12 +137,32 @@ void CMainWindow::ReadOptions(const wchar_t* commandLine) {
       lstrcpynW(m_statePath, rest, n + 1);
       return;
     }
-    if (TakePrefix(p, L"/end:slow", &rest))
-      m_endMode = EndMode::Slow;
-    else if (TakePrefix(p, L"/end:never", &rest))
-      m_endMode = EndMode::Never;
-    else if (TakePrefix(p, L"/end:refuse", &rest))
-      m_endMode = EndMode::Refuse;
+    struct Mode {
+      const wchar_t* name;
+      EndMode mode;
+      DWORD delayMs;
+    };
+    static constexpr Mode kModes[] = {
+        {L"/end:slow", EndMode::Slow, kSlowSaveMs},
+        {L"/end:later", EndMode::Later, kSlowSaveMs},
+        {L"/end:never", EndMode::Never, 0},
+        {L"/end:refuse", EndMode::Refuse, kUserAnswersMs},
+    };
+    for (const Mode& mode : kModes) {
+      if (!TakePrefix(p, mode.name, &rest) || (*rest && *rest != L':' && *rest != L' ' &&
+                                               *rest != L'\t'))
+        continue;
+      m_endMode = mode.mode;
+      m_delayMs = mode.delayMs;
+      // ":MS", a delay of its own.
+      if (*rest == L':') {
+        DWORD ms = 0;
+        for (++rest; *rest >= L'0' && *rest <= L'9' && ms < 600000; ++rest)
+          ms = ms * 10 + static_cast<DWORD>(*rest - L'0');
+        m_delayMs = ms;
+      }
+      break;
+    }
     while (*p && *p != L' ' && *p != L'\t') ++p;
   }
 }
@@ -174,7 +206,7 @@ void CMainWindow::OnPaint() {
 
 void CMainWindow::OnEnd(const char* how) {
   if (m_endMode == EndMode::Never) return;
-  if (m_endMode == EndMode::Slow) Sleep(kSlowSaveMs);
+  if (m_endMode == EndMode::Slow) Sleep(m_delayMs);
   if (m_statePath[0]) SaveState(m_statePath, how);
   DestroyWindow(m_hWnd);
 }

@@ -8,12 +8,18 @@
 // What a program with the user's work does at that point, for the tests:
 // started with "/state:FILE", it writes FILE (whole: beside it, then renamed
 // over it) before it ends, with the line "saved at session end" or "saved at
-// close". "/end:slow" takes two seconds for that save; "/end:never" neither
-// saves nor ends (it agrees to end the session, then goes on); "/end:refuse"
-// refuses to end the session, as a program that first asks its user whether
-// to save, and a second later saves (as at session end) and ends. Options
-// come before "/state:", whose file name runs to the end of the command
-// line. Without options nothing is saved and the window ends at once.
+// close". The end modes, each with an optional delay in milliseconds
+// ("/end:slow:8000"):
+//   "/end:slow"    takes the delay (2 s) for that save, inside WM_ENDSESSION;
+//   "/end:later"   agrees and returns, then saves from its message loop,
+//                  taking the delay (2 s) for it, as a program saving a large
+//                  document does;
+//   "/end:refuse"  refuses to end the session, as a program that first asks
+//                  its user whether to save, who answers after the delay
+//                  (1 s); then it saves (as at session end) and ends;
+//   "/end:never"   neither saves nor ends (it agrees, then goes on).
+// Options come before "/state:", whose file name runs to the end of the
+// command line. Without options nothing is saved and the window ends at once.
 #include <windows.h>
 
 #include "Handles.h"
@@ -26,7 +32,7 @@ class CMainWindow : public CWindowImpl<CMainWindow> {
   static const wchar_t* GetWndClassName() { return L"TovelinMainWindow"; }
   static void ModifyWndClass(WNDCLASSEXW& wc);
 
-  enum class EndMode { Now, Slow, Never, Refuse };
+  enum class EndMode { Now, Slow, Later, Never, Refuse };
 
   // Reads the options above from a command line (the program's own name
   // first). Unknown options are ignored.
@@ -48,6 +54,7 @@ class CMainWindow : public CWindowImpl<CMainWindow> {
   CGdiObject m_nameFont;
   CGdiObject m_textFont;
   EndMode m_endMode = EndMode::Now;
+  DWORD m_delayMs = 0;  // the end mode's delay
   wchar_t m_statePath[MAX_PATH] = L"";
 };
 

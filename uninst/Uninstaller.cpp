@@ -92,7 +92,7 @@ bool CUninstaller::IsInstalled() const {
 
 bool CUninstaller::IsInstalledUninstaller() const { return SamePath(m_selfPath, m_uninstExe); }
 
-UninstallResult CUninstaller::Remove() {
+UninstallResult CUninstaller::Remove(RetryWhileRunning retry) {
   bool complete = true;
 
   // What an update left beside the programs: one cut off is put right as
@@ -100,12 +100,28 @@ UninstallResult CUninstaller::Remove() {
   RecoverSwap(m_mainExe);
   RecoverSwap(m_uninstExe);
   // The product first: a running copy keeps its file. Every running copy
-  // (moved-aside ones too) is asked to end, and ended if it does not. If the
-  // file cannot go (held open by some other program), stop here: the
-  // install stays whole, registered and linked, so that it can be
-  // uninstalled later.
-  EndProcessesByPath(m_mainExe, kEndTimeoutMs);
-  if (!DeleteFileForce(m_mainExe, kDeleteTries, kDeleteRetryMs)) return kUninstallIncomplete;
+  // (moved-aside ones too) is asked to end; one that does not is never
+  // ended (see Remove in Uninstaller.h). If the file cannot go (held open by
+  // some other program), stop here: the install stays whole, registered and
+  // linked, so that it can be uninstalled later.
+  bool atRestart = false;
+  for (;;) {
+    EndResult ended = EndProcessesByPath(m_mainExe, kEndTimeoutMs, IfStillRunning::Leave);
+    // A copy still running holds its file: no use trying it more than once.
+    bool running = ended == EndResult::StillRunning;
+    if (DeleteFileForce(m_mainExe, running ? 1 : kDeleteTries, kDeleteRetryMs)) break;
+    if (!running) return kUninstallIncomplete;
+    if (retry) {
+      if (!retry()) return kUninstallCancelled;
+      continue;
+    }
+    if (!MoveAside(m_mainExe)) return kUninstallIncomplete;
+    // Entries run in order: the folder after the file in it, and only if
+    // empty by then.
+    MoveFileExW(m_installDir, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    atRestart = true;
+    break;
+  }
   // An old product moved aside by an update goes with it; one that stays is
   // deleted at the next restart, as the update asked.
   DeleteAsideFiles(m_mainExe);
@@ -123,7 +139,8 @@ UninstallResult CUninstaller::Remove() {
   if (OwnsAppPath() && SHDeleteKeyW(HKEY_LOCAL_MACHINE, kAppPathKey) != ERROR_SUCCESS)
     complete = false;
   // A key still there names another folder: another install's, left alone.
-  return complete ? kUninstallDone : kUninstallIncomplete;
+  if (!complete) return kUninstallIncomplete;
+  return atRestart ? kUninstallAtRestart : kUninstallDone;
 }
 
 }  // namespace tov

@@ -22,7 +22,14 @@ enum UninstallResult : int {
   kUninstallNotInstalled = 2,  // nothing of an install was found; nothing was changed
   kUninstallCancelled = 3,     // the user said no; nothing was changed
   kUninstallNoLocation = 4,    // the own path could not be read; nothing was changed
+  kUninstallAtRestart = 5,     // removed, but the product still ran (silent only): its
+                               // file, moved aside, and the install folder go at the
+                               // next restart; the uninstaller goes as on kUninstallDone
 };
+
+// Asked when the product still runs once asked to end: true to ask it again
+// (the user closed it), false to stop with nothing removed.
+using RetryWhileRunning = bool (*)();
 
 class CUninstaller {
  public:
@@ -37,12 +44,21 @@ class CUninstaller {
   bool IsInstalled() const;
 
   // Removes everything but the uninstaller's own file: asks the running
-  // product to end (and ends it if it does not), deletes it, the links and the registry keys, and the program
+  // product to end (never ending it by force: it may be saving, or asking
+  // its user), deletes it, the links and the registry keys, and the program
   // group folder if empty. kUninstallDone, or kUninstallIncomplete: if the
-  // product's file cannot be deleted nothing else is touched (the install
-  // stays whole and can be uninstalled later); a link or key that cannot
-  // go is left and the rest removed.
-  UninstallResult Remove();
+  // product's file cannot be deleted (held open by some other program)
+  // nothing else is touched (the install stays whole and can be
+  // uninstalled later); a link or key that cannot go is left and the rest
+  // removed.
+  //
+  // A product still running after the wait: with `retry`, it is asked
+  // whether to try again, and kUninstallCancelled returned, nothing
+  // removed, once it says no. Without one (silent), the product's file is
+  // moved aside (FileSwap.h), it and the install folder are registered for
+  // removal at the next restart, the rest is removed as above, and the
+  // result is kUninstallAtRestart (or kUninstallIncomplete).
+  UninstallResult Remove(RetryWhileRunning retry);
 
   // True if the running program is the install's "UnInst.exe" in the
   // install folder (a copy under another name is not removed).

@@ -1,7 +1,9 @@
 // "UnInst.exe": removes the install whose folder holds it.
 //
 //   UnInst.exe        asks once, then removes, then says how it went
-//   UnInst.exe /S     silent: no question, no message (scripts, tests)
+//   UnInst.exe /S     silent: no question, no message (scripts, tests); a
+//                     product that does not end when asked is moved aside
+//                     and goes at the next restart (exit code 5)
 //
 // The exit code is an UninstallResult (Uninstaller.h): 0 when everything
 // was removed. The uninstaller's own file and then the install folder, if
@@ -29,6 +31,8 @@ constexpr const wchar_t* kIncompleteFormat =
     L"%s 未能完全卸载：部分文件正在使用或无法删除。请关闭相关程序后再次卸载。";
 constexpr const wchar_t* kNotInstalledFormat = L"未找到已安装的 %s，没有需要卸载的内容。";
 constexpr const wchar_t* kNoLocationFormat = L"无法确定 %s 的安装位置，未做任何更改。";
+constexpr const wchar_t* kRunningFormat =
+    L"%s 正在运行，无法卸载。请关闭该程序后点击“重试”，或点击“取消”退出卸载。";
 
 bool IsSwitch(const wchar_t* arg, const wchar_t* name) {
   return CompareStringOrdinal(arg, -1, name, -1, TRUE) == CSTR_EQUAL;
@@ -40,6 +44,11 @@ int ShowMessage(const wchar_t* format, UINT type) {
   FormatW(title, kTitleFormat, kProductName);
   FormatW(text, format, kProductName);
   return MessageBoxW(nullptr, text, title, type | MB_SETFOREGROUND);
+}
+
+// The product did not end when asked: the user closes it and tries again.
+bool AskRetryWhileRunning() {
+  return ShowMessage(kRunningFormat, MB_RETRYCANCEL | MB_ICONWARNING) == IDRETRY;
 }
 
 UninstallResult Uninstall(bool silent) {
@@ -57,12 +66,14 @@ UninstallResult Uninstall(bool silent) {
   if (!silent && ShowMessage(kConfirmFormat, MB_YESNO | MB_ICONQUESTION) != IDYES)
     return kUninstallCancelled;
 
-  UninstallResult result = uninstaller.Remove();
+  UninstallResult result = uninstaller.Remove(silent ? nullptr : AskRetryWhileRunning);
+  if (result == kUninstallCancelled) return result;
   // The uninstaller goes last, and only when all else is gone: while
   // anything of the install is left, it stays to finish the job later. Only
   // the install's own uninstaller file is removed; a copy under another
   // name or in another folder was not put there by the install.
-  if (result == kUninstallDone && uninstaller.IsInstalledUninstaller() && !StartSelfRemoval(self)) {
+  if ((result == kUninstallDone || result == kUninstallAtRestart) &&
+      uninstaller.IsInstalledUninstaller() && !StartSelfRemoval(self)) {
     RemoveAtRestart(self);
     result = kUninstallIncomplete;
   }

@@ -128,6 +128,18 @@ std::vector<DWORD> ProcessesOf(const std::wstring& exe) {
   return found;
 }
 
+bool KillProcessesOf(const std::wstring& exe) {
+  bool all = true;
+  for (DWORD pid : ProcessesOf(exe)) {
+    HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+    if (!h) continue;
+    TerminateProcess(h, 0);
+    all = WaitForSingleObject(h, 5000) == WAIT_OBJECT_0 && all;
+    CloseHandle(h);
+  }
+  return all;
+}
+
 DWORD ParentOf(DWORD pid) {
   DWORD parent = 0;
   HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);

@@ -41,6 +41,10 @@ Link LoadLink(const std::wstring& file);
 // Processes of this prefix whose first module is exactly `exe` (case
 // ignored), this process left out.
 std::vector<DWORD> ProcessesOf(const std::wstring& exe);
+// Ends those processes by force (the stand-ins that never end, the
+// products a test started) and waits up to 5 s for them. True if all are
+// gone.
+bool KillProcessesOf(const std::wstring& exe);
 // The parent process of `pid`, from a process snapshot; 0 if unknown.
 DWORD ParentOf(DWORD pid);
 

@@ -184,7 +184,16 @@ TEST(DeleteDirectoryTree, RemovesLinksButNotWhatTheyPointTo) {
   }
 }
 
-TEST(KillProcessesByPath, EndsTheProgramInAFolderWithSpecialCharacters) {
+// The running-copy rule, through the one function that may end what it
+// finds (for the install's own uninstaller): the probe has no window, so it
+// is waited for briefly and then ended by force.
+constexpr DWORD kBriefWaitMs = 200;
+
+tov::EndResult EndByForce(const std::wstring& path) {
+  return tov::EndProcessesByPath(path.c_str(), kBriefWaitMs, tov::IfStillRunning::EndByForce);
+}
+
+TEST(RunningCopies, MatchThePathAndEveryPathThatBeginsWithIt) {
   ScratchDir dir;
   // ';' separates patterns and '[' starts a set for a wildcard matcher: both
   // must be plain characters of the path here.
@@ -198,20 +207,45 @@ TEST(KillProcessesByPath, EndsTheProgramInAFolderWithSpecialCharacters) {
   ASSERT_TRUE(WaitForFile(exe + L".ran", 10000));
   ASSERT_TRUE(WaitForFile(other + L".ran", 10000));
 
-  EXPECT_EQ(tov::KillResult::Ended, tov::KillProcessesByPath(exe.c_str(), 5000));
+  EXPECT_TRUE(tov::IsProgramRunning(exe.c_str()));
+  EXPECT_EQ(tov::EndResult::EndedByForce, EndByForce(exe));
   EXPECT_FALSE(ProcessRunning(target));
   EXPECT_TRUE(ProcessRunning(bystander));
+  EXPECT_FALSE(tov::IsProgramRunning(exe.c_str()));
 
   // A prefix matches every program whose path begins with it.
-  EXPECT_EQ(tov::KillResult::Ended, tov::KillProcessesByPath((dir / L"Tov ;[1] x-").c_str(), 5000));
+  EXPECT_EQ(tov::EndResult::EndedByForce, EndByForce(dir / L"Tov ;[1] x-"));
   EXPECT_FALSE(ProcessRunning(bystander));
   CloseHandle(target);
   CloseHandle(bystander);
 }
 
+// A copy started through the short (8.3) name of its folder is a copy of
+// the long path, and the other way round.
+TEST(RunningCopies, MatchThroughShortNames) {
+  ScratchDir dir;
+  std::wstring exe = dir / L"Long folder name of the product\\tovelin.exe";
+  ASSERT_TRUE(PlaceProbe(exe));
+  wchar_t shortExe[MAX_PATH];
+  DWORD n = GetShortPathNameW(exe.c_str(), shortExe, MAX_PATH);
+  ASSERT_TRUE(n > 0 && n < MAX_PATH);
+  ASSERT_NE(exe, shortExe) << "no short name to start it through";
+  for (bool startShort : {true, false}) {
+    SCOPED_TRACE(startShort ? "started through the short name" : "asked with the short name");
+    HANDLE copy = StartDirect(startShort ? shortExe : exe);
+    ASSERT_TRUE(copy);
+    for (int i = 0; i < 100 && !tov::IsProgramRunning(startShort ? exe.c_str() : shortExe); ++i)
+      Sleep(100);
+    EXPECT_EQ(tov::EndResult::EndedByForce, EndByForce(startShort ? exe : shortExe));
+    EXPECT_FALSE(ProcessRunning(copy));
+    TerminateProcess(copy, 0);
+    CloseHandle(copy);
+  }
+}
+
 // A program path of the longest length there is (MAX_PATH - 1 characters)
 // is matched like any other.
-TEST(KillProcessesByPath, EndsAProgramWithThePathOfTheLongestLength) {
+TEST(RunningCopies, MatchThePathOfTheLongestLength) {
   ScratchDir dir;
   std::wstring folder = dir / std::wstring(200, L'k');
   std::wstring exe = folder + L"\\" + std::wstring(MAX_PATH - 1 - folder.size() - 5, L'p') + L".exe";
@@ -220,30 +254,52 @@ TEST(KillProcessesByPath, EndsAProgramWithThePathOfTheLongestLength) {
   HANDLE target = StartDirect(exe);
   ASSERT_TRUE(target);
   // Until the new process's modules can be read, nothing matches yet.
-  tov::KillResult rc = tov::KillResult::NothingEnded;
-  for (int i = 0; i < 100 && rc == tov::KillResult::NothingEnded && ProcessRunning(target); ++i) {
-    rc = tov::KillProcessesByPath(exe.c_str(), 5000);
-    if (rc == tov::KillResult::NothingEnded) Sleep(100);
-  }
-  EXPECT_EQ(tov::KillResult::Ended, rc);
+  for (int i = 0; i < 100 && !tov::IsProgramRunning(exe.c_str()) && ProcessRunning(target); ++i)
+    Sleep(100);
+  EXPECT_EQ(tov::EndResult::EndedByForce, EndByForce(exe));
   EXPECT_FALSE(ProcessRunning(target));
   TerminateProcess(target, 0);
   CloseHandle(target);
 }
 
-TEST(KillProcessesByPath, NeverEndsTheCaller) {
+TEST(RunningCopies, NeverIncludeTheCaller) {
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
-  EXPECT_EQ(tov::KillResult::NothingEnded, tov::KillProcessesByPath(self, 5000));
-  EXPECT_EQ(tov::KillResult::NothingEnded, tov::KillProcessesByPath(ModuleDir().c_str(), 5000));
+  EXPECT_FALSE(tov::IsProgramRunning(self));
+  EXPECT_EQ(tov::EndResult::NothingRan, EndByForce(self));
+  EXPECT_EQ(tov::EndResult::NothingRan, EndByForce(ModuleDir()));
 }
 
-TEST(KillProcessesByPath, ReturnsAtOnceWhenNothingRuns) {
+TEST(RunningCopies, NoneAndNoWaitWhenNothingRuns) {
   ScratchDir dir;
   DWORD start = GetTickCount();
-  EXPECT_EQ(tov::KillResult::NothingEnded, tov::KillProcessesByPath((dir / L"none.exe").c_str(), 5000));
+  EXPECT_EQ(tov::EndResult::NothingRan,
+            tov::EndProcessesByPath((dir / L"none.exe").c_str(), 5000, tov::IfStillRunning::Leave));
   EXPECT_LT(GetTickCount() - start, 4000u);  // did not wait out the time-out
-  EXPECT_EQ(tov::KillResult::NothingEnded, tov::KillProcessesByPath(nullptr, 5000));
+  EXPECT_EQ(tov::EndResult::NothingRan,
+            tov::EndProcessesByPath(nullptr, 5000, tov::IfStillRunning::EndByForce));
+  EXPECT_FALSE(tov::IsProgramRunning(nullptr));
+  EXPECT_FALSE(tov::IsProgramRunning(L""));
+}
+
+// A copy that does not end when asked is left running: only the caller
+// that holds no work of the user's asks for the forced end.
+TEST(RunningCopies, AreLeftRunningUnlessTheForcedEndIsAsked) {
+  ScratchDir dir;
+  std::wstring exe = dir / L"stays.exe";
+  ASSERT_TRUE(PlaceProbe(exe));
+  HANDLE copy = StartDirect(exe);
+  ASSERT_TRUE(copy);
+  ASSERT_TRUE(WaitForFile(exe + L".ran", 10000));
+  DWORD start = GetTickCount();
+  EXPECT_EQ(tov::EndResult::StillRunning,
+            tov::EndProcessesByPath(exe.c_str(), 500, tov::IfStillRunning::Leave));
+  DWORD spent = GetTickCount() - start;
+  EXPECT_GE(spent, 450u) << "not waited for";
+  EXPECT_TRUE(ProcessRunning(copy));
+  EXPECT_EQ(tov::EndResult::EndedByForce, EndByForce(exe));
+  EXPECT_FALSE(ProcessRunning(copy));
+  CloseHandle(copy);
 }
 
 TEST(RunProgram, QuotesAPathWithBlanks) {
@@ -256,7 +312,7 @@ TEST(RunProgram, QuotesAPathWithBlanks) {
   EXPECT_TRUE(tov::RunProgram(real.c_str(), SW_HIDE, 0));
   EXPECT_TRUE(WaitForFile(real + L".ran", 10000));
   EXPECT_FALSE(Exists(planted + L".ran"));
-  EXPECT_EQ(tov::KillResult::Ended, tov::KillProcessesByPath(real.c_str(), 5000));
+  EXPECT_TRUE(KillProcessesOf(real));
 }
 
 TEST(RunProgram, WaitsOnlyWhenAskedAndReportsFailure) {
@@ -268,7 +324,7 @@ TEST(RunProgram, WaitsOnlyWhenAskedAndReportsFailure) {
   EXPECT_TRUE(tov::RunProgram(quick.c_str(), SW_HIDE, 10000));  // ended in time
   EXPECT_TRUE(Exists(quick + L".ran"));
   EXPECT_FALSE(tov::RunProgram(slow.c_str(), SW_HIDE, 300));     // still running
-  EXPECT_EQ(tov::KillResult::Ended, tov::KillProcessesByPath(slow.c_str(), 5000));
+  EXPECT_TRUE(KillProcessesOf(slow));
   EXPECT_FALSE(tov::RunProgram((dir / L"missing.exe").c_str(), SW_HIDE, 0));
 }
 

@@ -130,7 +130,7 @@ std::vector<DWORD> RunningProduct(const std::wstring& dir) {
   return found;
 }
 
-void EndProduct(const std::wstring& dir) { tov::KillProcessesByPath(MainOf(dir).c_str(), 5000); }
+void EndProduct(const std::wstring& dir) { KillProcessesOf(MainOf(dir)); }
 
 // Everything an install leaves, read back.
 struct Snapshot {
@@ -655,8 +655,8 @@ TEST_F(InstallSequence, ProductThatWillNotEndIsMovedAside) {
   EndProduct(dir);
 
   // Once they have ended, the next install removes them.
-  tov::KillProcessesByPath(other.c_str(), 5000);
-  tov::KillProcessesByPath(other2.c_str(), 5000);
+  KillProcessesOf(other);
+  KillProcessesOf(other2);
   EXPECT_EQ(Install(dir), tov::WM_INSTALL_FINISHED);
   EXPECT_EQ(ListFolder(dir), (std::vector<std::wstring>{L"UnInst.exe", L"tovelin.exe"}));
   EndProduct(dir);

@@ -38,7 +38,7 @@ TEST_F(ShellStart, StartsTheProgramThroughTheShell) {
   ASSERT_TRUE(pid) << "the program did not start";
   EXPECT_NE(ParentOf(pid), GetCurrentProcessId()) << "started as the caller's child";
   EXPECT_NE(ParentOf(pid), 0u);
-  tov::KillProcessesByPath(exe.c_str(), 5000);
+  KillProcessesOf(exe);
 }
 
 // When the shell's way fails at any step, the product is started all the
@@ -56,7 +56,7 @@ TEST_F(ShellStart, FallsBackWhenTheShellCannotStartIt) {
   DWORD pid = StartedProcess(exe);
   ASSERT_TRUE(pid) << "the program did not start";
   EXPECT_EQ(ParentOf(pid), GetCurrentProcessId());
-  tov::KillProcessesByPath(exe.c_str(), 5000);
+  KillProcessesOf(exe);
 
   // A path that names no program: neither way starts anything.
   EXPECT_FALSE(tov::StartProduct((dir / L"missing.exe").c_str(),
@@ -71,7 +71,7 @@ TEST_F(ShellStart, StartProductGoesThroughTheShellFirst) {
   DWORD pid = StartedProcess(exe);
   ASSERT_TRUE(pid) << "the program did not start";
   EXPECT_NE(ParentOf(pid), GetCurrentProcessId());
-  tov::KillProcessesByPath(exe.c_str(), 5000);
+  KillProcessesOf(exe);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // A running product, through the real installer and uninstaller: it is asked
 // to end before its program is replaced or removed, so that it can save its
-// work; only a copy that does not end within the wait is ended by force.
+// work, and never ended: a copy that does not end within the wait (it asks
+// its user, or saves for long) is moved aside and runs on until it has
+// saved.
 // The product stand-in saves a state file when asked (MainWindow.h), so
 // that a copy that saved is told from one that was ended. The installer
 // starts the new product through the shell, not as its own child.
@@ -22,6 +24,7 @@ using tov::kUninstExe;
 namespace {
 
 constexpr int kUninstallDone = 0;
+constexpr int kUninstallAtRestart = 5;
 constexpr int kInstallButton = 1000;  // IDC_BTN_INSTALL
 constexpr const wchar_t* kInstallerTitle = L"Tovelin 安装";
 constexpr const char* kSavedAtSessionEnd = "saved at session end\r\n";
@@ -73,6 +76,24 @@ HANDLE StartProductWith(const std::wstring& exe, const wchar_t* endMode,
   return process;
 }
 
+std::wstring PendingRenames() {
+  HKEY key;
+  std::wstring value;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager", 0,
+                    KEY_READ, &key) != ERROR_SUCCESS)
+    return value;
+  DWORD type = 0, bytes = 0;
+  if (RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type, nullptr, &bytes) ==
+          ERROR_SUCCESS &&
+      bytes) {
+    value.resize(bytes / sizeof(wchar_t));
+    RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, &type,
+                     reinterpret_cast<BYTE*>(&value[0]), &bytes);
+  }
+  RegCloseKey(key);
+  return value;
+}
+
 // Runs the built installer, clicks install once its window shows, and waits
 // for it to end. Its process id, or 0 if it did not run to its end.
 DWORD RunInstaller() {
@@ -118,27 +139,48 @@ class RunningProduct : public ::testing::Test {
   std::wstring dir_;
 };
 
-// One table: how the running copy ends once asked, and which program asks.
-TEST_F(RunningProduct, IsAskedToEndBeforeItIsReplacedOrRemoved) {
+// One table: how the running copies end once asked, and which program
+// asks. Nothing is ever ended: a copy that saves within the wait lets the
+// update or removal go on at once; one that takes longer is moved aside, the
+// update completes (the removal goes at the next restart, exit code 5), and
+// the copy runs on and saves whole.
+TEST_F(RunningProduct, IsAskedToEndAndNeverEnded) {
   enum Program { kInstaller, kUninstaller };
+  enum Outcome { kEndsInTheWait, kSavesLater, kNeverEnds };
   struct Row {
-    const wchar_t* end;  // the stand-in's /end: option
+    const wchar_t* end;  // the stand-in's /end: option, for each copy
+    int copies;
     Program program;
-    bool saves;  // it ends by itself, its work saved; else it is ended by force
+    Outcome outcome;
   } rows[] = {
-      {L"now", kInstaller, true},   {L"slow", kInstaller, true},   {L"never", kInstaller, false},
-      {L"now", kUninstaller, true}, {L"slow", kUninstaller, true}, {L"never", kUninstaller, false},
+      {L"now", 1, kInstaller, kEndsInTheWait},
+      {L"now", 1, kUninstaller, kEndsInTheWait},
+      {L"slow", 1, kInstaller, kEndsInTheWait},
+      {L"slow", 1, kUninstaller, kEndsInTheWait},
       // Refuses the query (it asks its user first), then saves and ends
-      // within the wait: it is not ended by force.
-      {L"refuse", kInstaller, true}, {L"refuse", kUninstaller, true},
+      // within the wait.
+      {L"refuse", 1, kInstaller, kEndsInTheWait},
+      {L"refuse", 1, kUninstaller, kEndsInTheWait},
+      // Two copies, each saving for 3 s: a save in one must not use up the
+      // other's time.
+      {L"slow:3000", 2, kInstaller, kEndsInTheWait},
+      {L"slow:3000", 2, kUninstaller, kEndsInTheWait},
+      // Its user answers "save?" after 8 s.
+      {L"refuse:8000", 1, kInstaller, kSavesLater},
+      {L"refuse:8000", 1, kUninstaller, kSavesLater},
+      // Agrees, then saves from its loop for 8 s.
+      {L"later:8000", 1, kInstaller, kSavesLater},
+      {L"later:8000", 1, kUninstaller, kSavesLater},
+      {L"never", 1, kInstaller, kNeverEnds},
+      {L"never", 1, kUninstaller, kNeverEnds},
   };
   const std::wstring mainExe = Join(dir_, kMainExe);
+  int n = 0;
   for (const Row& row : rows) {
     const bool installer = row.program == kInstaller;
-    std::wstring name = std::wstring(installer ? L"install" : L"uninstall") + L", ends " + row.end;
+    std::wstring name = std::wstring(installer ? L"install" : L"uninstall") + L", " +
+                        std::to_wstring(row.copies) + L" copies, ends " + row.end;
     SCOPED_TRACE(std::string(name.begin(), name.end()));
-    const std::wstring state = L"C:\\tovstate\\" + std::wstring(row.end) +
-                               (installer ? L"-install.txt" : L"-uninstall.txt");
 
     // An earlier version, installed and running.
     LayDownInstall(dir_);
@@ -148,42 +190,91 @@ TEST_F(RunningProduct, IsAskedToEndBeforeItIsReplacedOrRemoved) {
       HANDLE f = CreateFileW(mainExe.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, 0,
                              nullptr);
       ASSERT_NE(f, INVALID_HANDLE_VALUE);
-      DWORD n;
-      WriteFile(f, "an earlier version", 18, &n, nullptr);
+      DWORD written;
+      WriteFile(f, "an earlier version", 18, &written, nullptr);
       CloseHandle(f);
     }
-    HANDLE old = StartProductWith(mainExe, row.end, state);
-    ASSERT_TRUE(old);
+    std::vector<HANDLE> old;
+    std::vector<std::wstring> states;
+    for (int c = 0; c < row.copies; ++c) {
+      states.push_back(L"C:\\tovstate\\" + std::to_wstring(++n) + L".txt");
+      old.push_back(StartProductWith(mainExe, row.end, states.back()));
+      ASSERT_TRUE(old.back());
+    }
 
     DWORD start = GetTickCount();
     DWORD installerId = 0;
+    int rc = 0;
     if (installer) {
       installerId = RunInstaller();
       EXPECT_TRUE(installerId) << "the installer did not run to its end";
     } else {
-      EXPECT_EQ(kUninstallDone, RunToEnd(L"\"" + Join(dir_, kUninstExe) + L"\" /S"));
+      rc = RunToEnd(L"\"" + Join(dir_, kUninstExe) + L"\" /S");
     }
     printf("%ls: %lu ms\n", name.c_str(), GetTickCount() - start);
 
-    EXPECT_TRUE(HasEnded(old)) << "the running copy was not ended";
-    if (row.saves)
-      EXPECT_EQ(ReadFileBytes(state), kSavedAtSessionEnd) << "the copy did not save";
-    else
-      EXPECT_FALSE(Exists(state)) << "a copy that never ends saved after all";
+    for (HANDLE copy : old) {
+      if (row.outcome == kEndsInTheWait)
+        EXPECT_TRUE(HasEnded(copy)) << "a copy did not end within the wait";
+      else
+        EXPECT_FALSE(HasEnded(copy)) << "a copy was ended, or waited for past the wait";
+    }
     if (installer) {
       EXPECT_TRUE(ReadFileBytes(mainExe) == built) << "the update did not complete";
+      // The new product, told from the old copies by process id: a copy
+      // moved aside still reports the program's path.
       std::vector<DWORD> started;
-      for (int i = 0; i < 200 && (started = ProcessesOf(mainExe)).empty(); ++i) Sleep(50);
+      for (int i = 0; i < 200 && started.empty(); ++i) {
+        for (DWORD pid : ProcessesOf(mainExe)) {
+          bool isOld = false;
+          for (HANDLE copy : old) isOld = isOld || GetProcessId(copy) == pid;
+          if (!isOld) started.push_back(pid);
+        }
+        if (started.empty()) Sleep(50);
+      }
       ASSERT_EQ(started.size(), 1u) << "the new product does not run";
       // Started through the shell, not as the installer's child.
       EXPECT_NE(ParentOf(started[0]), installerId);
       EXPECT_NE(ParentOf(started[0]), 0u);
-      tov::KillProcessesByPath(mainExe.c_str(), 5000);
+      HANDLE fresh = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, started[0]);
+      TerminateProcess(fresh, 0);
+      WaitForSingleObject(fresh, 5000);
+      CloseHandle(fresh);
     } else {
       EXPECT_FALSE(Exists(mainExe)) << "the product was not removed";
+      EXPECT_FALSE(RegKeyExists(tov::kUninstallKey));
+      if (row.outcome == kEndsInTheWait) {
+        EXPECT_EQ(rc, kUninstallDone);
+      } else {
+        EXPECT_EQ(rc, kUninstallAtRestart);
+        // The running copy's file, moved aside, and then the folder go at
+        // the next restart.
+        WIN32_FIND_DATAW fd;
+        HANDLE find = FindFirstFileW(Join(dir_, L"tovelin.exe.~tov*.old").c_str(), &fd);
+        ASSERT_NE(find, INVALID_HANDLE_VALUE) << "the running copy's file was not moved aside";
+        const std::wstring aside = Join(dir_, fd.cFileName);
+        EXPECT_FALSE(FindNextFileW(find, &fd)) << "more than one file moved aside";
+        FindClose(find);
+        const std::wstring pending = PendingRenames();
+        size_t file = pending.find(L"\\??\\" + aside + L'\0');
+        size_t folder = pending.find(L"\\??\\" + dir_ + L'\0', file);
+        EXPECT_NE(file, std::wstring::npos) << "the moved file is not removed at the restart";
+        EXPECT_NE(folder, std::wstring::npos) << "the folder is not removed after it";
+      }
     }
-    if (!HasEnded(old)) TerminateProcess(old, 0);
-    CloseHandle(old);
+
+    // Each copy that saves, saves whole, in its own time.
+    for (size_t c = 0; c < old.size(); ++c) {
+      if (row.outcome == kNeverEnds) {
+        EXPECT_FALSE(Exists(states[c])) << "a copy that never ends saved after all";
+        TerminateProcess(old[c], 0);
+        WaitForSingleObject(old[c], 5000);
+      } else {
+        EXPECT_EQ(WaitForSingleObject(old[c], 20000), WAIT_OBJECT_0);
+        EXPECT_EQ(ReadFileBytes(states[c]), kSavedAtSessionEnd) << "a copy did not save whole";
+      }
+      CloseHandle(old[c]);
+    }
   }
 }
 

@@ -265,6 +265,63 @@ TEST_F(Uninstall, AsksOnceAndReportsTheResult) {
   }
 }
 
+// A product that does not end when asked (here: its user has not answered
+// "save?" yet) is never ended: the uninstaller asks its user to close it and
+// try again. Cancel leaves everything as it was, the product running; once
+// the product is closed, Retry removes the install.
+TEST_F(Uninstall, AsksToCloseTheProductThatDoesNotEnd) {
+  LayDownInstall(defaultDir_);
+  const std::wstring cmd = L"\"" + Join(defaultDir_, kUninstExe) + L"\"";
+  HANDLE product = Start(Join(defaultDir_, kMainExe), L"/end:refuse:600000");
+  ASSERT_TRUE(product);
+  Sleep(1000);  // its window up
+  State installed = Snapshot();
+  const wchar_t* kRunning =
+      L"Tovelin 正在运行，无法卸载。请关闭该程序后点击“重试”，或点击“取消”退出卸载。";
+
+  for (int id : {IDCANCEL, IDRETRY}) {
+    CJobRun run(cmd);
+    HWND box = WaitForMessageBox(kTitle);
+    ASSERT_TRUE(box);
+    ClickButton(box, IDYES);
+    HWND running = nullptr;
+    for (int i = 0; i < 300 && (!running || running == box); ++i) {
+      Sleep(100);
+      running = WaitForMessageBox(kTitle);
+    }
+    ASSERT_TRUE(running && running != box);
+    EXPECT_EQ(kRunning, MessageBoxText(running));
+    EXPECT_TRUE(GetDlgItem(running, IDRETRY) && GetDlgItem(running, IDCANCEL));
+    EXPECT_FALSE(HasEnded(product)) << "the product was ended";
+    if (id == IDCANCEL) {
+      ClickButton(running, IDCANCEL);
+      EXPECT_EQ(kCancelled, run.Wait());
+      State after = Snapshot();
+      EXPECT_EQ(installed, after) << Difference(installed, after).c_str();
+      EXPECT_FALSE(HasEnded(product));
+      continue;
+    }
+    // The user closes the product, then tries again.
+    HWND window = FindWindowW(L"TovelinMainWindow", nullptr);
+    ASSERT_TRUE(window);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    ASSERT_EQ(WaitForSingleObject(product, 10000), WAIT_OBJECT_0);
+    ClickButton(running, IDRETRY);
+    HWND result = nullptr;
+    for (int i = 0; i < 300 && (!result || result == running); ++i) {
+      Sleep(100);
+      result = WaitForMessageBox(kTitle);
+    }
+    ASSERT_TRUE(result && result != running);
+    EXPECT_EQ(L"Tovelin 已成功卸载。", MessageBoxText(result));
+    ClickButton(result, IDOK);
+    EXPECT_EQ(kDone, run.Wait());
+    EXPECT_FALSE(Exists(defaultDir_));
+  }
+  TerminateProcess(product, 0);
+  CloseHandle(product);
+}
+
 }  // namespace
 
 namespace {
