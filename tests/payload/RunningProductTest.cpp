@@ -148,38 +148,38 @@ TEST_F(RunningProduct, IsAskedToEndAndNeverEnded) {
   enum Program { kInstaller, kUninstaller };
   enum Outcome { kEndsInTheWait, kSavesLater, kNeverEnds };
   struct Row {
-    const wchar_t* end;  // the stand-in's /end: option, for each copy
-    int copies;
+    std::vector<const wchar_t*> copies;  // the stand-in's /end: option, per running copy
     Program program;
     Outcome outcome;
-  } rows[] = {
-      {L"now", 1, kInstaller, kEndsInTheWait},
-      {L"now", 1, kUninstaller, kEndsInTheWait},
-      {L"slow", 1, kInstaller, kEndsInTheWait},
-      {L"slow", 1, kUninstaller, kEndsInTheWait},
-      // Refuses the query (it asks its user first), then saves and ends
-      // within the wait.
-      {L"refuse", 1, kInstaller, kEndsInTheWait},
-      {L"refuse", 1, kUninstaller, kEndsInTheWait},
-      // Two copies, each saving for 3 s: a save in one must not use up the
-      // other's time.
-      {L"slow:3000", 2, kInstaller, kEndsInTheWait},
-      {L"slow:3000", 2, kUninstaller, kEndsInTheWait},
-      // Its user answers "save?" after 8 s.
-      {L"refuse:8000", 1, kInstaller, kSavesLater},
-      {L"refuse:8000", 1, kUninstaller, kSavesLater},
-      // Agrees, then saves from its loop for 8 s.
-      {L"later:8000", 1, kInstaller, kSavesLater},
-      {L"later:8000", 1, kUninstaller, kSavesLater},
-      {L"never", 1, kInstaller, kNeverEnds},
-      {L"never", 1, kUninstaller, kNeverEnds},
   };
+  std::vector<Row> rows;
+  for (Program program : {kInstaller, kUninstaller}) {
+    const std::vector<Row> perProgram = {
+        {{L"now"}, program, kEndsInTheWait},
+        {{L"slow"}, program, kEndsInTheWait},
+        // Refuses the query (it asks its user first), then saves and ends
+        // within the wait.
+        {{L"refuse"}, program, kEndsInTheWait},
+        // Two copies: one saves for 4 s as it is told, the other for 2 s from
+        // its loop once it returned. A save in one must not use up the
+        // other's time, whichever is asked first.
+        {{L"slow:4000", L"later:2000"}, program, kEndsInTheWait},
+        {{L"later:2000", L"slow:4000"}, program, kEndsInTheWait},
+        // Its user answers "save?" after 8 s.
+        {{L"refuse:8000"}, program, kSavesLater},
+        // Agrees, then saves for 8 s: from its loop, or as it is told.
+        {{L"later:8000"}, program, kSavesLater},
+        {{L"slow:8000"}, program, kSavesLater},
+        {{L"never"}, program, kNeverEnds},
+    };
+    rows.insert(rows.end(), perProgram.begin(), perProgram.end());
+  }
   const std::wstring mainExe = Join(dir_, kMainExe);
   int n = 0;
   for (const Row& row : rows) {
     const bool installer = row.program == kInstaller;
-    std::wstring name = std::wstring(installer ? L"install" : L"uninstall") + L", " +
-                        std::to_wstring(row.copies) + L" copies, ends " + row.end;
+    std::wstring name = installer ? L"install, ends" : L"uninstall, ends";
+    for (const wchar_t* end : row.copies) name += std::wstring(L" ") + end;
     SCOPED_TRACE(std::string(name.begin(), name.end()));
 
     // An earlier version, installed and running.
@@ -196,9 +196,9 @@ TEST_F(RunningProduct, IsAskedToEndAndNeverEnded) {
     }
     std::vector<HANDLE> old;
     std::vector<std::wstring> states;
-    for (int c = 0; c < row.copies; ++c) {
+    for (const wchar_t* end : row.copies) {
       states.push_back(L"C:\\tovstate\\" + std::to_wstring(++n) + L".txt");
-      old.push_back(StartProductWith(mainExe, row.end, states.back()));
+      old.push_back(StartProductWith(mainExe, end, states.back()));
       ASSERT_TRUE(old.back());
     }
 
