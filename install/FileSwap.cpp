@@ -1,5 +1,7 @@
 #include "FileSwap.h"
 
+#include <aclapi.h>
+
 #include "FileRules.h"
 #include "Format.h"
 #include "Handles.h"
@@ -120,6 +122,48 @@ bool CopyFileWhole(const wchar_t* source, const wchar_t* target) {
   ok = ok && SetFileAttributesW(target, attributes & ~FILE_ATTRIBUTE_DIRECTORY);
   if (!ok) DeleteFileForce(target);
   return ok;
+}
+
+namespace {
+
+// Gives `file` the descriptor a new file in its folder gets: no entries of
+// its own, those its folder passes on. A moved file keeps the ones it had.
+bool TakeFolderSecurity(const wchar_t* file) {
+  ACL empty;
+  if (!InitializeAcl(&empty, sizeof empty, ACL_REVISION)) return false;
+  wchar_t path[MAX_PATH];
+  if (!FormatW(path, L"%s", file)) return false;
+  return SetNamedSecurityInfoW(path, SE_FILE_OBJECT,
+                               DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
+                               nullptr, nullptr, &empty, nullptr) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+bool MoveFileWhole(const wchar_t* source, const wchar_t* target) {
+  if (!IsFullPath(source) || !IsFullPath(target)) return false;
+  DWORD attributes = GetFileAttributesW(source);
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+      !DeleteFileForce(target))
+    return false;
+  // Whole on the disk before it takes the new name: flushed where it lies
+  // (a read-only file opens for reading only).
+  ClearFileAttributes(source);
+  CFileHandle file(
+      CreateFileW(source, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  bool flushed = file && FlushFileBuffers(file.Get());
+  file.Reset();
+  // Without MOVEFILE_COPY_ALLOWED: only a rename within the volume.
+  bool moved = flushed && MoveFileExW(source, target, MOVEFILE_WRITE_THROUGH);
+  DWORD error = GetLastError();
+  if (!moved) {
+    SetFileAttributesW(source, attributes);
+    return flushed && error == ERROR_NOT_SAME_DEVICE && CopyFileWhole(source, target);
+  }
+  if (TakeFolderSecurity(target) && SetFileAttributesW(target, attributes)) return true;
+  DeleteFileForce(target);
+  return false;
 }
 
 bool SwapIntoPlace(const wchar_t* pending, const wchar_t* target) {

@@ -33,6 +33,15 @@ bool AsidePathOf(wchar_t (&out)[MAX_PATH], const wchar_t* file, ULONGLONG number
 // source, a full disk): then no file is left at `target`.
 bool CopyFileWhole(const wchar_t* source, const wchar_t* target);
 
+// Puts `source` at `target` as CopyFileWhole does, without writing it again
+// where it can: on the same volume, `source` is flushed to the disk and
+// renamed to `target`, which then takes its folder's security, as a new file
+// there would (a moved file keeps the entries of the folder it came from),
+// and keeps its attributes. On another volume it is copied. An existing
+// `target` is replaced. False when anything fails: then no file is left at
+// `target`, and `source`, if it was moved, is gone.
+bool MoveFileWhole(const wchar_t* source, const wchar_t* target);
+
 // Puts `pending` in place of `target` (which may be missing) by one rename
 // that replaces it, written through to the disk; a read-only target is
 // replaced too. False when the target cannot be replaced (a running

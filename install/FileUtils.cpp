@@ -304,24 +304,6 @@ bool RunProgram(const wchar_t* path, int show, DWORD waitMs) {
   return WaitForSingleObject(process.Get(), waitMs) == WAIT_OBJECT_0;
 }
 
-bool WriteResourceToFile(const wchar_t* file, const wchar_t* type, int id) {
-  if (!file || !type || !id) return false;
-  HRSRC res = FindResourceW(nullptr, MAKEINTRESOURCEW(id), type);
-  if (!res) return false;
-  HGLOBAL mem = LoadResource(nullptr, res);
-  const void* data = mem ? LockResource(mem) : nullptr;
-  DWORD size = SizeofResource(nullptr, res);
-  if (!data) return false;
-  CFileHandle out(CreateFileW(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!out) return false;
-  DWORD written = 0;
-  bool ok = WriteFile(out.Get(), data, size, &written, nullptr) && written == size;
-  ok = CloseHandle(out.Release()) && ok;
-  if (!ok) DeleteFileW(file);
-  return ok;
-}
-
 namespace {
 
 DWORD WINAPI BroadcastThread(void*) {

@@ -77,10 +77,6 @@ EndResult EndProcessesByPath(const wchar_t* path, DWORD timeoutMs, IfStillRunnin
 // started.
 bool RunProgram(const wchar_t* path, int show, DWORD waitMs);
 
-// Writes resource (type, id) of this executable to `file`, replacing it.
-// True if the whole resource was written; a partial file is removed.
-bool WriteResourceToFile(const wchar_t* file, const wchar_t* type, int id);
-
 // Tells all top-level windows that settings changed, from a short thread of
 // its own (WM_WININICHANGE, at most 5 s per window, hung windows skipped).
 void BroadcastSettingChangeAsync();

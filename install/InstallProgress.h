@@ -28,9 +28,9 @@ class CInstallProgress {
   // folder makes the install fail; an empty link folder loses that link.
   void InitDefaultPaths();
 
-  // Writes the payload into a fresh folder under %TEMP% and unpacks it.
-  // True when the payload was unpacked (UnzipToFolder's result). Worker
-  // thread.
+  // Unpacks the payload, straight from this executable's resource, into a
+  // fresh folder under %TEMP%. True when the payload was unpacked
+  // (UnzipMemoryToFolder's result). Worker thread.
   bool PrepareFiles();
 
   // Stages again into a fresh folder and deletes the old one: the staged

@@ -108,6 +108,9 @@ void CInstallProgress::Install(HWND notifyWnd) {
     if (paths) {
       RecoverSwap(mainTarget);
       RecoverSwap(uninstTarget);
+      // The staged programs moved beside the installed ones (or never
+      // staged): staged afresh, so that the next click installs.
+      if (!PathExists(mainSource) || !PathExists(uninstSource)) Restage();
     }
     RemoveMadeFolders(m_strInstallDir, made);
     ReportFailure(m_hNotifyWnd);
@@ -119,15 +122,13 @@ void CInstallProgress::Install(HWND notifyWnd) {
 
   // Nothing staged to install (staging failed): stop before touching the
   // user's installed product.
-  if (!PathExists(mainSource) || !PathExists(uninstSource)) {
-    Restage();
-    return fail();
-  }
+  if (!PathExists(mainSource) || !PathExists(uninstSource)) return fail();
 
-  // The new programs, whole and flushed, beside the installed ones; the
-  // running product goes on meanwhile. A full disk or a folder that refuses
-  // them ends here with nothing installed touched.
-  if (!CopyFileWhole(mainSource, mainPending) || !CopyFileWhole(uninstSource, uninstPending))
+  // The new programs, whole and flushed, beside the installed ones, moved
+  // there from staging (copied from another volume); the running product
+  // goes on meanwhile. A full disk or a folder that refuses them ends here
+  // with nothing installed touched.
+  if (!MoveFileWhole(mainSource, mainPending) || !MoveFileWhole(uninstSource, uninstPending))
     return fail();
   // Only the programs this installer carries are put in place: the staged
   // copies lay in a folder that other programs of the user can write. The
@@ -150,11 +151,12 @@ void CInstallProgress::Install(HWND notifyWnd) {
     return fail();
   }
 
+  // The product needs none of what follows: it starts first.
+  StartProduct(mainTarget);
   WriteUninstallEntry();
   WriteAppPath();
   CreateShortcuts();
   BroadcastSettingChangeAsync();
-  StartProduct(mainTarget);
   if (m_hNotifyWnd) PostMessageW(m_hNotifyWnd, WM_INSTALL_FINISHED, 0, 0);
 }
 

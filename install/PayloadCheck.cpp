@@ -8,16 +8,23 @@
 
 namespace tov {
 
+bool FindPayload(const void** data, uint32_t* size) {
+  HRSRC res = FindResourceW(nullptr, MAKEINTRESOURCEW(kPayloadId), kPayloadType);
+  HGLOBAL mem = res ? LoadResource(nullptr, res) : nullptr;
+  *data = mem ? LockResource(mem) : nullptr;
+  *size = *data ? SizeofResource(nullptr, res) : 0;
+  return *data != nullptr;
+}
+
 namespace {
 
 // The payload entry's declared size and CRC-32.
 bool FindPayloadEntry(const wchar_t* name, uint32_t* size, uint32_t* crc) {
-  HRSRC res = FindResourceW(nullptr, MAKEINTRESOURCEW(kPayloadId), kPayloadType);
-  HGLOBAL mem = res ? LoadResource(nullptr, res) : nullptr;
-  const void* data = mem ? LockResource(mem) : nullptr;
-  if (!data) return false;
+  const void* data;
+  uint32_t payloadSize;
+  if (!FindPayload(&data, &payloadSize)) return false;
   ZipStatus status = ZIPST_OK;
-  CZipSource* source = CZipSource::FromMemory(data, SizeofResource(nullptr, res), &status);
+  CZipSource* source = CZipSource::FromMemory(data, payloadSize, &status);
   if (!source) return false;
   CZipReader reader;  // closes the archive, and with it the source
   if (reader.OpenSource(source) != ZIPST_OK) return false;

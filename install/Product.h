@@ -14,7 +14,6 @@ constexpr const wchar_t* kMainExe = L"tovelin.exe";
 constexpr const wchar_t* kUninstExe = L"UnInst.exe";
 
 // Staging, under the temporary folder.
-constexpr const wchar_t* kStagedZip = L"tovbox.zip";
 constexpr const wchar_t* kUnpackSub = L"tovbox";
 constexpr const wchar_t* kPayloadType = L"BIN";
 constexpr int kPayloadId = 228;

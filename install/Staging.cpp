@@ -1,12 +1,12 @@
-// Payload staging: the archive resource written into a fresh folder under
-// the temporary directory and unpacked beside it, before the user asks for
-// the install.
+// Payload staging: the archive resource unpacked into a fresh folder under
+// the temporary directory, before the user asks for the install.
 #include "Staging.h"
 
 #include "FileUtils.h"
 #include "Format.h"
 #include "InstallProgress.h"
 #include "PathRules.h"
+#include "PayloadCheck.h"
 #include "Product.h"
 #include "StagingSecurity.h"
 #include "Unzip.h"
@@ -52,13 +52,14 @@ bool CInstallProgress::PrepareFiles() {
   if (len > 0 && len < MAX_PATH && (!elevated || security) &&
       CreateFreshNumberedFolder(temp, tick, folder, security.Get())) {
     FormatW(m_strTempDir, L"%s", folder);
-    wchar_t zip[MAX_PATH];
     wchar_t unpack[MAX_PATH];
-    if (JoinPath(zip, folder, kStagedZip) && JoinPath(unpack, folder, kUnpackSub)) {
-      WriteResourceToFile(zip, kPayloadType, kPayloadId);
+    const void* payload;
+    uint32_t size;
+    // Unpacked straight from the image: no copy of the archive on the disk.
+    if (JoinPath(unpack, folder, kUnpackSub) && FindPayload(&payload, &size)) {
       FormatW(m_strUnpackDir, L"%s", unpack);
       CreateDirectoryW(m_strUnpackDir, nullptr);
-      result = UnzipToFolder(zip, m_strUnpackDir);
+      result = UnzipMemoryToFolder(payload, size, m_strUnpackDir);
     }
   }
   // Set after the folder names are stored, whatever staging achieved, so

@@ -7,6 +7,10 @@
 // place, whatever happened to single entries.
 bool UnzipToFolder(const wchar_t* zipPath, const wchar_t* targetFolder);
 
+// UnzipToFolder for an archive in memory (`size` bytes at `data`: a resource
+// of the running program, say), so that nothing but the entries is written.
+bool UnzipMemoryToFolder(const void* data, uint32_t size, const wchar_t* targetFolder);
+
 // What became of one entry (or, with index -1, of opening the archive).
 struct UnzipEntryResult {
   int index;

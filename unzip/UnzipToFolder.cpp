@@ -42,11 +42,11 @@ bool CreateDirectoryTree(const wchar_t* path) {
   return result;
 }
 
-bool UnzipToFolderEx(const wchar_t* zipPath, const wchar_t* targetFolder, UnzipReportFn report,
-                    void* context) {
-  if (!zipPath || !zipPath[0] || !targetFolder || !targetFolder[0]) return false;
-  ZipStatus status = ZIPST_OK;
-  ZipReaderHandle* reader = ZipReaderOpen(zipPath, &status);
+namespace {
+
+// Every entry of the open archive `reader` under targetFolder; closes it.
+bool ExtractAll(ZipReaderHandle* reader, ZipStatus status, const wchar_t* targetFolder,
+                UnzipReportFn report, void* context) {
   if (!reader) {
     Report(report, context, -1, nullptr, false, status, 0);
     return false;
@@ -90,6 +90,23 @@ bool UnzipToFolderEx(const wchar_t* zipPath, const wchar_t* targetFolder, UnzipR
   }
   ZipReaderClose(reader);
   return true;
+}
+
+}  // namespace
+
+bool UnzipToFolderEx(const wchar_t* zipPath, const wchar_t* targetFolder, UnzipReportFn report,
+                    void* context) {
+  if (!zipPath || !zipPath[0] || !targetFolder || !targetFolder[0]) return false;
+  ZipStatus status = ZIPST_OK;
+  ZipReaderHandle* reader = ZipReaderOpen(zipPath, &status);
+  return ExtractAll(reader, status, targetFolder, report, context);
+}
+
+bool UnzipMemoryToFolder(const void* data, uint32_t size, const wchar_t* targetFolder) {
+  if (!data || !targetFolder || !targetFolder[0]) return false;
+  ZipStatus status = ZIPST_OK;
+  ZipReaderHandle* reader = ZipReaderOpenMemory(data, size, &status);
+  return ExtractAll(reader, status, targetFolder, nullptr, nullptr);
 }
 
 bool UnzipToFolder(const wchar_t* zipPath, const wchar_t* targetFolder) {

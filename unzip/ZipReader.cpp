@@ -192,16 +192,13 @@ ZipStatus CZipReader::GetEntry(int index, ZipEntryInfo* info) {
   return ZIPST_OK;
 }
 
-ZipReaderHandle* ZipReaderOpen(const wchar_t* zipPath, ZipStatus* status) {
-  ZipStatus dummy;
-  if (!status) status = &dummy;
-  CZipReader* reader = new (std::nothrow) CZipReader;
-  if (!reader) {
-    *status = ZIPST_NO_MEMORY;
-    return nullptr;
-  }
-  *status = reader->Open(zipPath);
-  if (*status != ZIPST_OK) {
+namespace {
+
+// A handle for `reader` once `opened` (its Open's status) is ZIPST_OK; the
+// reader is deleted otherwise.
+ZipReaderHandle* HandleFor(CZipReader* reader, ZipStatus opened, ZipStatus* status) {
+  *status = opened;
+  if (opened != ZIPST_OK) {
     delete reader;
     return nullptr;
   }
@@ -214,6 +211,33 @@ ZipReaderHandle* ZipReaderOpen(const wchar_t* zipPath, ZipStatus* status) {
   h->kind = kZipReaderKind;
   h->reader = reader;
   return h;
+}
+
+}  // namespace
+
+ZipReaderHandle* ZipReaderOpen(const wchar_t* zipPath, ZipStatus* status) {
+  ZipStatus dummy;
+  if (!status) status = &dummy;
+  CZipReader* reader = new (std::nothrow) CZipReader;
+  if (!reader) {
+    *status = ZIPST_NO_MEMORY;
+    return nullptr;
+  }
+  return HandleFor(reader, reader->Open(zipPath), status);
+}
+
+ZipReaderHandle* ZipReaderOpenMemory(const void* data, uint32_t size, ZipStatus* status) {
+  ZipStatus dummy;
+  if (!status) status = &dummy;
+  CZipSource* source = CZipSource::FromMemory(data, size, status);
+  if (!source) return nullptr;
+  CZipReader* reader = new (std::nothrow) CZipReader;
+  if (!reader) {
+    source->Close();
+    *status = ZIPST_NO_MEMORY;
+    return nullptr;
+  }
+  return HandleFor(reader, reader->OpenSource(source), status);
 }
 
 ZipStatus ZipReaderGetEntry(ZipReaderHandle* handle, int index, ZipEntryInfoW* info) {

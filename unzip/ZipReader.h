@@ -56,6 +56,9 @@ constexpr int32_t kZipReaderKind = 1;
 
 // Null on failure; *status (optional) receives the reason.
 ZipReaderHandle* ZipReaderOpen(const wchar_t* zipPath, ZipStatus* status = nullptr);
+// The same for an archive in memory, which must stay there until closed.
+ZipReaderHandle* ZipReaderOpenMemory(const void* data, uint32_t size,
+                                     ZipStatus* status = nullptr);
 ZipStatus ZipReaderGetEntry(ZipReaderHandle* handle, int index, ZipEntryInfoW* info);
 ZipStatus ZipReaderExtract(ZipReaderHandle* handle, int index, const wchar_t* targetPath);
 ZipStatus ZipReaderClose(ZipReaderHandle* handle);

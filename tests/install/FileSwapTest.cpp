@@ -61,10 +61,14 @@ TEST(RecoverSwap, PutsTheOldProgramBackOnlyAfterACutBetweenTheRenames) {
     wchar_t pending[MAX_PATH];
     ASSERT_TRUE(tov::PendingPathOf(pending, program.c_str()));
     for (const std::wstring& name : kUsersFiles) ASSERT_TRUE(WriteBytes(dir / name, "mine"));
-    if (row.program) ASSERT_TRUE(WriteBytes(program, "program"));
+    if (row.program) {
+      ASSERT_TRUE(WriteBytes(program, "program"));
+    }
     for (size_t i = 0; i < row.asides.size(); ++i)
       ASSERT_TRUE(WriteBytes(AsideName(row.asides[i], dir.Path()), "aside " + std::to_string(i + 1)));
-    if (row.pending) ASSERT_TRUE(WriteBytes(pending, "pending"));
+    if (row.pending) {
+      ASSERT_TRUE(WriteBytes(pending, "pending"));
+    }
 
     EXPECT_TRUE(tov::RecoverSwap(program.c_str()));
 

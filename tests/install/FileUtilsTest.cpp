@@ -6,7 +6,6 @@
 
 #include "EngineCheck.h"
 #include "TestUtil.h"
-#include "test_resources.h"
 
 using namespace tovtest;
 
@@ -326,28 +325,6 @@ TEST(RunProgram, WaitsOnlyWhenAskedAndReportsFailure) {
   EXPECT_FALSE(tov::RunProgram(slow.c_str(), SW_HIDE, 300));     // still running
   EXPECT_TRUE(KillProcessesOf(slow));
   EXPECT_FALSE(tov::RunProgram((dir / L"missing.exe").c_str(), SW_HIDE, 0));
-}
-
-TEST(WriteResourceToFile, WritesTheResourceByteForByte) {
-  ScratchDir dir;
-  std::wstring out = dir / L"blob.bin";
-  ASSERT_TRUE(WriteBytes(out, std::string(1000, 'z')));  // replaced, not appended to
-  ASSERT_TRUE(tov::WriteResourceToFile(out.c_str(), L"BIN", IDR_TEST_BLOB));
-  std::string bytes = ReadBytes(out);
-  ASSERT_EQ(300u, bytes.size());
-  for (int i = 0; i < 300; ++i) ASSERT_EQ(static_cast<char>(i & 0xff), bytes[i]) << i;
-}
-
-TEST(WriteResourceToFile, RefusesMissingResourcesAndBadArguments) {
-  ScratchDir dir;
-  std::wstring out = dir / L"none.bin";
-  EXPECT_FALSE(tov::WriteResourceToFile(out.c_str(), L"BIN", 9999));
-  EXPECT_FALSE(Exists(out));
-  EXPECT_FALSE(tov::WriteResourceToFile(nullptr, L"BIN", IDR_TEST_BLOB));
-  EXPECT_FALSE(tov::WriteResourceToFile(out.c_str(), nullptr, IDR_TEST_BLOB));
-  EXPECT_FALSE(tov::WriteResourceToFile(out.c_str(), L"BIN", 0));
-  EXPECT_FALSE(tov::WriteResourceToFile((dir / L"no\\such\\folder.bin").c_str(), L"BIN",
-                                        IDR_TEST_BLOB));
 }
 
 namespace {

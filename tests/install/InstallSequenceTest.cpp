@@ -3,20 +3,25 @@
 // window of the test. Real files, registry, links and processes of a fresh
 // prefix; read-only files behave as on Windows (see restricted.sh).
 #include <gtest/gtest.h>
+#include <aclapi.h>
 #include <objbase.h>
+#include <sddl.h>
 #include <shlobj.h>
 #include <shlwapi.h>
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <thread>
 
 #include "EngineCheck.h"
 #include "FileUtils.h"
 #include "ContextAccess.h"
 #include "InstallProgress.h"
+#include "PayloadCheck.h"
 #include "Product.h"
 #include "TestUtil.h"
+#include "Unzip.h"
 #include "Worker.h"
 
 using namespace tovtest;
@@ -105,6 +110,20 @@ void DismissErrorBox(BoxSeen* seen) {
 std::wstring MainOf(const std::wstring& dir) { return dir + L"\\tovelin.exe"; }
 std::wstring UninstOf(const std::wstring& dir) { return dir + L"\\UnInst.exe"; }
 std::wstring Staged(const wchar_t* name) { return std::wstring(Ctx().UnpackDir()) + L"\\" + name; }
+// A program as the payload carries it, unpacked once from this test
+// program's copy of the installer's resource (an install moves the staged
+// programs away).
+std::string PayloadProgram(const wchar_t* name) {
+  static std::map<std::wstring, std::string> unpacked;
+  std::string& bytes = unpacked[name];
+  const void* data;
+  uint32_t size;
+  if (bytes.empty() && tov::FindPayload(&data, &size)) {
+    ScratchDir dir(L"payload");
+    if (UnzipMemoryToFolder(data, size, dir.Path().c_str())) bytes = ReadBytes(dir / name);
+  }
+  return bytes;
+}
 // A failed staging, for one program (a failed install stages again).
 bool RemoveStaged(const wchar_t* name) {
   SetFileAttributesW(Staged(name).c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -158,12 +177,44 @@ Snapshot TakeSnapshot(const std::wstring& dir) {
   return s;
 }
 
+// A file's DACL in SDDL, with "P" first when it is protected from what its
+// folder passes on.
+std::wstring DaclOf(const std::wstring& path) {
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                            nullptr, nullptr, nullptr, &sd) != ERROR_SUCCESS)
+    return L"(unreadable)";
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  GetSecurityDescriptorControl(sd, &control, &revision);
+  wchar_t* text = nullptr;
+  std::wstring dacl = (control & SE_DACL_PROTECTED) ? L"P" : L"";
+  if (ConvertSecurityDescriptorToStringSecurityDescriptorW(sd, SDDL_REVISION_1,
+                                                           DACL_SECURITY_INFORMATION, &text,
+                                                           nullptr)) {
+    dacl += text;
+    LocalFree(text);
+  }
+  LocalFree(sd);
+  return dacl;
+}
+
 void ExpectInstalled(const Snapshot& s, const std::wstring& dir) {
+  // The programs have the security a new file of the install folder gets,
+  // whether they were copied there or moved from the staging folder, which
+  // lets only administrators write.
+  const std::wstring fresh = dir + L"\\fresh.tmp";
+  ASSERT_TRUE(WriteBytes(fresh, "x"));
+  const std::wstring freshDacl = DaclOf(fresh);
+  DeleteFileW(fresh.c_str());
+  for (const std::wstring& exe : {MainOf(dir), UninstOf(dir)})
+    EXPECT_EQ(DaclOf(exe), freshDacl) << exe.c_str();
+
   EXPECT_EQ(s.files, (std::vector<std::wstring>{L"UnInst.exe", L"tovelin.exe"}));
   for (const wchar_t* exe : {tov::kMainExe, tov::kUninstExe}) {
-    std::string staged = ReadBytes(Staged(exe));
-    ASSERT_FALSE(staged.empty()) << exe;
-    EXPECT_TRUE(s.contents.at(exe) == staged) << exe << " is not the staged program";
+    std::string carried = PayloadProgram(exe);
+    ASSERT_FALSE(carried.empty()) << exe;
+    EXPECT_TRUE(s.contents.at(exe) == carried) << exe << " is not the payload's program";
   }
 
   const std::map<std::wstring, RegValue> appPath = {{L"", Sz(MainOf(dir))}, {L"Path", Sz(dir)}};
@@ -575,7 +626,7 @@ TEST_F(InstallSequence, UsersFilesBesideTheProgramsAreLeftAlone) {
   std::sort(files.begin(), files.end());
   EXPECT_EQ(ListFolder(dir), files);
   for (const std::wstring& name : mine) EXPECT_EQ(ReadBytes(dir + L"\\" + name), "mine");
-  EXPECT_TRUE(ReadBytes(MainOf(dir)) == ReadBytes(Staged(tov::kMainExe)));
+  EXPECT_TRUE(ReadBytes(MainOf(dir)) == PayloadProgram(tov::kMainExe));
   EndProduct(dir);
 }
 
@@ -634,7 +685,7 @@ TEST_F(InstallSequence, ProductThatWillNotEndIsMovedAside) {
   ASSERT_EQ(aside.size(), 1u) << "no aside file of the expected form";
   EXPECT_EQ(s.files, (std::vector<std::wstring>{L"UnInst.exe", L"tovelin.exe", aside[0]}));
   EXPECT_TRUE(ReadBytes(dir + L"\\" + aside[0]) == earlier);
-  EXPECT_TRUE(s.contents.at(tov::kMainExe) == ReadBytes(Staged(tov::kMainExe)));
+  EXPECT_TRUE(s.contents.at(tov::kMainExe) == PayloadProgram(tov::kMainExe));
   EXPECT_EQ(ProcessesOf(other), std::vector<DWORD>{running}) << "the old product was ended after all";
   const std::wstring registered = PendingRenames();
   EXPECT_NE(registered.find(dir + L"\\" + aside[0]), std::wstring::npos) << "not deleted at restart";
@@ -684,7 +735,7 @@ TEST_F(InstallSequence, FullDiskLeavesTheInstalledProduct) {
   // Fill the disk up to half the new main program's size: the earlier
   // version fits and stays, the new one does not fit beside it (nor would
   // both new programs fit in place of the earlier ones).
-  const std::string newMain = ReadBytes(Staged(tov::kMainExe));
+  const std::string newMain = PayloadProgram(tov::kMainExe);
   ULARGE_INTEGER free = {};
   ASSERT_TRUE(GetDiskFreeSpaceExW(dir.c_str(), &free, nullptr, nullptr));
   ASSERT_GT(free.QuadPart, newMain.size());

@@ -8,6 +8,7 @@
 
 #include "ContextAccess.h"
 #include "InstallProgress.h"
+#include "PayloadCheck.h"
 #include "Product.h"
 #include "Staging.h"
 #include "StagingSecurity.h"
@@ -19,13 +20,6 @@ using tov::CInstallProgress;
 using Access = tov::InstallProgressTestAccess;
 
 namespace {
-
-std::string PayloadBytes() {
-  HRSRC r = FindResourceW(nullptr, MAKEINTRESOURCEW(tov::kPayloadId), tov::kPayloadType);
-  if (!r) return {};
-  const char* p = static_cast<const char*>(LockResource(LoadResource(nullptr, r)));
-  return std::string(p, SizeofResource(nullptr, r));
-}
 
 // The DACL of a file or folder as the system reports it, in SDDL.
 std::wstring DaclOf(const std::wstring& path) {
@@ -74,7 +68,9 @@ TEST(Staging, StagesIntoAFreshTickFolderAndRemovesIt) {
   DWORD tick = static_cast<DWORD>(std::stol(name));
   EXPECT_LE(tick - before, after - before);
 
-  EXPECT_EQ(ListFolder(dir), (std::vector<std::wstring>{L"tovbox", L"tovbox.zip"}));
+  // Unpacked straight from the installer's own resource: nothing but the
+  // unpacked folder is written.
+  EXPECT_EQ(ListFolder(dir), (std::vector<std::wstring>{L"tovbox"}));
   // Elevated (as the installer asks to be, and as Wine runs everything),
   // the folder is not the temporary folder's usual one: Everyone gets
   // nothing. Wine keeps a descriptor as Unix mode bits and reports one made
@@ -83,13 +79,13 @@ TEST(Staging, StagesIntoAFreshTickFolderAndRemovesIt) {
   // everyone else out of them. Windows reports ours, inherited inside.
   ASSERT_TRUE(tov::IsProcessElevated()) << "expected an elevated test process";
   EXPECT_EQ(DaclOf(dir).find(L";;;WD)"), std::wstring::npos) << DaclOf(dir).c_str();
-  EXPECT_EQ(ReadBytes(dir + L"\\tovbox.zip"), PayloadBytes());
   EXPECT_EQ(std::wstring(ctx.UnpackDir()), dir + L"\\tovbox");
   EXPECT_EQ(ListFolder(ctx.UnpackDir()),
             (std::vector<std::wstring>{L"UnInst.exe", L"tovelin.exe"}));
   for (const wchar_t* exe : {L"\\tovelin.exe", L"\\UnInst.exe"}) {
     std::wstring path = std::wstring(ctx.UnpackDir()) + exe;
     EXPECT_EQ(ReadBytes(path).substr(0, 2), "MZ") << exe;
+    EXPECT_TRUE(tov::MatchesPayloadEntry(path.c_str(), exe + 1)) << exe;
     // Unpacked from an archive made on Windows: read-only.
     EXPECT_TRUE(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY) << exe;
   }

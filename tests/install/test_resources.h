@@ -1,2 +1,0 @@
-#pragma once
-#define IDR_TEST_BLOB 301
