@@ -3,13 +3,17 @@
 # with the same payload (bench/peer.nsi, zlib and LZMA), under Wine, runs of
 # the installers interleaved, each in a fresh copy of a template prefix with
 # a window manager running. Only runs whose result checks out are counted.
-#   bench/run.sh [RUNS]        (default 10)
-# Each installer runs twice per round: the click at once (start to exit)
-# and after a 2 s pause (click to product window, staging done).
+#   bench/run.sh [RUNS [BASE]]   (RUNS default 10)
+# BASE, a commit, adds our installer as built from it, run interleaved with
+# the others, so that an old and a new build are compared in one run.
+# Each installer runs twice per round: the click as soon as the window shows
+# (click to product window, start to exit) and after a 2 s pause (click to
+# product window, staging done).
 # Prints a table of medians, ours divided by NSIS zlib's, and the sizes:
 # what each installer carries besides its payload, and the whole file.
 set -e
 RUNS=${1:-10}
+BASE=${2:-}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$ROOT/build/benchmark
 mkdir -p "$BUILD"
@@ -27,6 +31,15 @@ echo "-- building the installers around a realistic payload"
 TOV_BUILD_DIR=$BUILD/ours "$ROOT/tools/build.sh" -DTOV_BUILD_TESTS=OFF \
   -DTOV_PAYLOAD_DIR="$BUILD/payload" >/dev/null
 OURS=$BUILD/ours/app/TovelinSetup.exe
+KINDS="ours"
+if [ -n "$BASE" ]; then
+  rm -rf "$BUILD/base-src"; mkdir -p "$BUILD/base-src"
+  git -C "$ROOT" archive "$BASE" | tar -x -C "$BUILD/base-src"
+  TOV_BUILD_DIR=$BUILD/base "$BUILD/base-src/tools/build.sh" -DTOV_BUILD_TESTS=OFF \
+    -DTOV_PAYLOAD_DIR="$BUILD/payload" >/dev/null
+  BASE_EXE=$BUILD/base/app/TovelinSetup.exe
+  KINDS="ours base"
+fi
 for c in zlib lzma; do
   makensis -DPAYLOAD="$BUILD/payload" -DCOMP=$c -DOUT="$BUILD/nsis-$c.exe" \
     "$ROOT/bench/peer.nsi" > "$BUILD/nsis-$c.log"
@@ -102,7 +115,7 @@ run_one() {
     [ "$mode" = pause ] && sleep 2
     "$XWAIT" "Tovelin" 30000 tovelin.exe > "$BUILD/prod.out" & xp=$!
     t_click=$(now)
-    if [ "$kind" = ours ]; then
+    if [ "$kind" = ours ] || [ "$kind" = base ]; then
       xdotool mousemove --window "$wid" 254 203 click 1
     else
       eval "$(xdotool getwindowgeometry --shell "$wid")"
@@ -135,6 +148,7 @@ while [ $i -le "$RUNS" ]; do
   echo "-- run $i of $RUNS"
   for mode in now pause; do
     run_one ours "$OURS" $mode
+    [ -z "$BASE" ] || run_one base "$BASE_EXE" $mode
     run_one nsis-zlib "$BUILD/nsis-zlib.exe" $mode
     run_one nsis-lzma "$BUILD/nsis-lzma.exe" $mode
   done
@@ -146,18 +160,25 @@ median() {  # kind mode-or-any column
     sort -n | awk '{v[NR] = $1} END {if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2}'
 }
 count() { awk -v k="$1" '$1 == k' "$BUILD/results.txt" | wc -l; }
-fig() { row "$1" "$(median ours $2 $3)" "$(median nsis-zlib $2 $3)" "$(median nsis-lzma $2 $3)"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "-" || b == "-" || b + 0 == 0) print "-"; else printf "%.2f", a / b}'; }
 
-printf '\n%-34s %12s %12s %7s %12s\n' "median of counted runs" "ours" "NSIS zlib" "ratio" "NSIS LZMA"
+printf '\n%-40s %12s %12s %7s %12s\n' "median of counted runs" "ours" "NSIS zlib" "ratio" "NSIS LZMA"
 row() {
-  printf '%-34s %12s %12s %7s %12s\n' "$1" "$2" "$3" "$(ratio "$2" "$3")" "$4"
+  printf '%-40s %12s %12s %7s %12s\n' "$1" "$2" "$3" "$(ratio "$2" "$3")" "$4"
 }
-row "size over payload (bytes)" "$OVER_ours" "$OVER_nsis_zlib" "$OVER_nsis_lzma"
-row "installer size (bytes)" "$(size "$OURS")" "$(size "$BUILD/nsis-zlib.exe")" "$(size "$BUILD/nsis-lzma.exe")"
-fig "start to window (ms)" any 3
-fig "click to product window (ms)" pause 4
-fig "start to exit, immediate click (ms)" now 5
-fig "peak resident size (KiB)" any 6
-printf '%-34s %12s %12s %7s %12s\n' "runs counted" "$(count ours)" "$(count nsis-zlib)" "" "$(count nsis-lzma)"
-
+for kind in $KINDS; do
+  exe=$OURS over=$OVER_ours
+  if [ "$kind" = base ]; then
+    exe=$BASE_EXE over=$(( $(size "$BASE_EXE") - $(size "$BUILD/base/res/payload.zip") ))
+    printf '\nthe same for the build of %s (column "ours")\n' "$BASE"
+  fi
+  row "size over payload (bytes)" "$over" "$OVER_nsis_zlib" "$OVER_nsis_lzma"
+  row "installer size (bytes)" "$(size "$exe")" "$(size "$BUILD/nsis-zlib.exe")" "$(size "$BUILD/nsis-lzma.exe")"
+  fig() { row "$1" "$(median $kind $2 $3)" "$(median nsis-zlib $2 $3)" "$(median nsis-lzma $2 $3)"; }
+  fig "start to window (ms)" any 3
+  fig "click to product window (ms)" pause 4
+  fig "click to product window, immediate (ms)" now 4
+  fig "start to exit, immediate click (ms)" now 5
+  fig "peak resident size (KiB)" any 6
+  printf '%-40s %12s %12s %7s %12s\n' "runs counted" "$(count $kind)" "$(count nsis-zlib)" "" "$(count nsis-lzma)"
+done

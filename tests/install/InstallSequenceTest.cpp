@@ -203,9 +203,13 @@ void ExpectInstalled(const Snapshot& s, const std::wstring& dir) {
   // The programs have the security a new file of the install folder gets,
   // whether they were copied there or moved from the staging folder, which
   // lets only administrators write.
+  // (Read-only as they are: Wine keeps a descriptor as Unix mode bits, and
+  // the attribute takes away the write bits.)
   const std::wstring fresh = dir + L"\\fresh.tmp";
   ASSERT_TRUE(WriteBytes(fresh, "x"));
+  SetFileAttributesW(fresh.c_str(), FILE_ATTRIBUTE_READONLY);
   const std::wstring freshDacl = DaclOf(fresh);
+  SetFileAttributesW(fresh.c_str(), FILE_ATTRIBUTE_NORMAL);
   DeleteFileW(fresh.c_str());
   for (const std::wstring& exe : {MainOf(dir), UninstOf(dir)})
     EXPECT_EQ(DaclOf(exe), freshDacl) << exe.c_str();
@@ -299,6 +303,7 @@ class InstallSequence : public ::testing::Test {
   // finds and dismisses the error message.
   UINT Install(const std::wstring& dir, bool expectBox = false, BoxSeen* box = nullptr) {
     wcscpy(Access::InstallDir(Ctx()), dir.c_str());  // the worker is idle: safe to set
+    EnsureStaged();
     g_report = 0;
     g_box = nullptr;
     BoxSeen ignored;
@@ -308,6 +313,14 @@ class InstallSequence : public ::testing::Test {
     UINT report = WaitForReport();
     if (dismisser.joinable()) dismisser.join();
     return report;
+  }
+
+  // An install that completed moved the staged programs into its folder;
+  // the installer then ends. This process installs again: it stages again,
+  // as a new installer would.
+  static void EnsureStaged() {
+    if (!Exists(Staged(tov::kMainExe)) && !Exists(Staged(tov::kUninstExe)))
+      SendMessageW(g_util, tov::WM_PREPARE_FILES, 0, 0);
   }
 
   static void ExpectErrorBox(const BoxSeen& box) {
@@ -322,10 +335,8 @@ class InstallSequence : public ::testing::Test {
 // into the default folder (no App Paths entry yet; the folder is missing).
 TEST_F(InstallSequence, RequestRightAfterTheStartRunsAfterStaging) {
   // Staging ran without being asked, and the request found the staged
-  // programs: it was handled after staging.
+  // programs: it was handled after staging, and installed them.
   EXPECT_TRUE(Ctx().IsPrepared());
-  EXPECT_EQ(ListFolder(Ctx().UnpackDir()),
-            (std::vector<std::wstring>{L"UnInst.exe", L"tovelin.exe"}));
   EXPECT_EQ(g_firstReport, tov::WM_INSTALL_FINISHED);
   wchar_t appData[MAX_PATH] = L"";
   SHGetSpecialFolderPathW(nullptr, appData, CSIDL_APPDATA, FALSE);
@@ -565,6 +576,7 @@ TEST_F(InstallSequence, ChangedStagedProgramLeavesTheInstalledProduct) {
       ASSERT_EQ(Install(dir), tov::WM_INSTALL_FINISHED);
       earlier = MakeEarlierVersion(dir);
     }
+    EnsureStaged();
     const std::wstring stagedDir = Ctx().UnpackDir();
     const std::wstring staged = Staged(c.changed);
     std::string other = ReadBytes(staged);
