@@ -86,7 +86,9 @@ constexpr DWORD kFindTimeoutMs = 3000;
 constexpr DWORD kExecuteTimeoutMs = 3000;
 
 // The shell thread's one request: a posted thread message whose lParam is a
-// Request. Messages to windows (COM's own, among them) are dispatched.
+// Request. Messages to windows (COM's own, among them) are dispatched. A
+// request that a modal loop inside a call into the shell swallows is never
+// handled: its caller gives it up at the bound, the shell unasked.
 constexpr UINT kStartMessage = WM_APP;
 
 // A start request, shared by the caller and the shell thread. Its state
