@@ -9,9 +9,12 @@ namespace tov {
 
 class CInstanceMutex {
  public:
-  // Creates (and owns) the mutex `name`. If it existed and a top-level
-  // window titled `name` is found, that window comes to the front and
-  // Found() is true. A failed CreateMutexW counts as no other instance.
+  // Creates (and owns) the mutex `name`. If it existed, waits a few
+  // seconds at most for a top-level window titled `name`; once one is
+  // found, it comes to the front and Found() is true. Otherwise this process
+  // counts as the only one: when the mutex came to it in the wait (its
+  // owner has gone) or the wait ran out. A failed CreateMutexW counts as no
+  // other instance.
   void Acquire(const wchar_t* name);
   // Closes the mutex (if held) and forgets Found().
   void Release();

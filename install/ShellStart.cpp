@@ -1,6 +1,7 @@
 #include "ShellStart.h"
 
 #include <exdisp.h>
+#include <new>
 #include <servprov.h>
 #include <shldisp.h>
 #include <shlobj.h>
@@ -55,12 +56,6 @@ IShellDispatch2* FindShellDispatch() {
   return shell;
 }
 
-// The dispatch object found ahead (WarmUpShellStart), and its thread (COM
-// hands it to that thread's apartment only). It is kept until the process
-// ends; COM drops the shell's side of it then.
-IShellDispatch2* g_keptShell = nullptr;
-DWORD g_keptShellThread = 0;
-
 bool ShellExecuteWith(IShellDispatch2* shell, const wchar_t* path, int show) {
   // In the program's folder, as its links start it.
   wchar_t folderPath[MAX_PATH];
@@ -78,28 +73,181 @@ bool ShellExecuteWith(IShellDispatch2* shell, const wchar_t* path, int show) {
   return SUCCEEDED(shell->ShellExecute(file.Get(), none, folder, none, showCommand));
 }
 
+IUnknown* FindShell() { return FindShellDispatch(); }
+bool ExecuteThroughShell(IUnknown* shell, const wchar_t* path, int show) {
+  return ShellExecuteWith(static_cast<IShellDispatch2*>(shell), path, show);
+}
+constexpr ShellSteps kShellSteps = {FindShell, ExecuteThroughShell};
+
+// The bounds of the process's starter. A lookup takes a few calls into the
+// shell, a start one, each well under a second on a busy machine; a shell
+// that takes longer is taken for hung.
+constexpr DWORD kFindTimeoutMs = 3000;
+constexpr DWORD kExecuteTimeoutMs = 3000;
+
+// The shell thread's one request: a posted thread message whose lParam is a
+// Request. Messages to windows (COM's own, among them) are dispatched. A
+// request that a modal loop inside a call into the shell swallows is never
+// handled: its caller gives it up at the bound, the shell unasked.
+constexpr UINT kStartMessage = WM_APP;
+
+// A start request, shared by the caller and the shell thread. Its state
+// decides, once, whether the shell is asked at all: the thread moves it from
+// queued to asking before each ShellExecute (back when that failed), the
+// caller from queued to abandoned when it stops waiting. So a start the
+// caller gave up on before the shell was asked is never made later, and one
+// the shell was asked for is never made a second time.
+enum : LONG { kQueued, kAsking, kAbandoned };
+struct Request {
+  volatile LONG refs = 2;  // the caller's and the thread's
+  volatile LONG state = kQueued;
+  wchar_t path[MAX_PATH] = {};
+  int show = SW_SHOW;
+  CHandle done;  // set by the thread once it handled the request
+  bool started = false;  // read after `done`
+  void Release() {
+    if (!InterlockedDecrement(&refs)) delete this;
+  }
+};
+
 }  // namespace
 
-void WarmUpShellStart() {
-  if (g_keptShell) return;
-  g_keptShell = FindShellDispatch();
-  g_keptShellThread = GetCurrentThreadId();
+struct ShellThreadState {
+  explicit ShellThreadState(const ShellSteps& s) : steps(s) {}
+  volatile LONG refs = 1;  // the starter's; the thread takes one more
+  volatile LONG quit = 0;  // the starter is gone: end after the lookup
+  const ShellSteps steps;
+  CHandle found;  // manual-reset event: the first lookup is over
+  DWORD threadId = 0;
+  void Release() {
+    if (!InterlockedDecrement(&refs)) delete this;
+  }
+};
+
+namespace {
+
+// Asks the shell for `request` unless the caller has given it up.
+bool Ask(const ShellSteps& steps, IUnknown* shell, Request* request) {
+  if (InterlockedCompareExchange(&request->state, kAsking, kQueued) != kQueued) return false;
+  if (steps.execute(shell, request->path, request->show)) return true;
+  InterlockedExchange(&request->state, kQueued);
+  return false;
 }
 
-bool StartThroughShell(const wchar_t* path, int show) {
-  if (!path || !*path) return false;
-  // The one found ahead, if this is its thread; should it fail (the shell
-  // was restarted since), a fresh one.
-  if (g_keptShell && g_keptShellThread == GetCurrentThreadId() &&
-      ShellExecuteWith(g_keptShell, path, show))
-    return true;
-  CComPtr<IShellDispatch2> shell;
-  *reinterpret_cast<IShellDispatch2**>(shell.PutVoid()) = FindShellDispatch();
-  return shell && ShellExecuteWith(shell.Get(), path, show);
+void Handle(const ShellSteps& steps, CComPtr<IUnknown>& kept, Request* request) {
+  bool started = kept && Ask(steps, kept.Get(), request);
+  if (!started && request->state == kQueued) {
+    CComPtr<IUnknown> fresh;
+    *reinterpret_cast<IUnknown**>(fresh.PutVoid()) = steps.find();
+    if (fresh && Ask(steps, fresh.Get(), request)) {
+      started = true;
+      kept = static_cast<CComPtr<IUnknown>&&>(fresh);
+    }
+  }
+  request->started = started;
+  SetEvent(request->done.Get());
+  request->Release();
 }
 
-bool StartProduct(const wchar_t* path, ShellStarter throughShell) {
-  return (throughShell && throughShell(path, SW_SHOW)) || RunProgram(path, SW_SHOW, 0);
+DWORD WINAPI ShellThread(void* param) {
+  auto* shared = static_cast<ShellThreadState*>(param);
+  MSG msg;
+  // The thread's queue, before anyone may post to it (after `found`).
+  PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+  HRESULT com = CoInitialize(nullptr);
+  {
+    CComPtr<IUnknown> kept;
+    *reinterpret_cast<IUnknown**>(kept.PutVoid()) = shared->steps.find();
+    SetEvent(shared->found.Get());
+    if (!shared->quit) {
+      while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (!msg.hwnd && msg.message == kStartMessage)
+          Handle(shared->steps, kept, reinterpret_cast<Request*>(msg.lParam));
+        else
+          DispatchMessageW(&msg);
+      }
+    }
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
+  shared->Release();
+  return 0;
+}
+
+// The process's starter (ProcessShellStarter): the worker's alone.
+CShellStarter* g_processStarter = nullptr;
+
+}  // namespace
+
+CShellStarter::CShellStarter(const ShellSteps& steps, DWORD findMs, DWORD executeMs)
+    : m_shared(new (std::nothrow) ShellThreadState(steps)), m_findMs(findMs), m_executeMs(executeMs) {
+  if (m_shared) m_shared->found.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+}
+
+CShellStarter::~CShellStarter() {
+  if (!m_shared) return;
+  // Flag first: a thread still looking up, whose queue may not be there
+  // yet, sees it afterwards.
+  InterlockedExchange(&m_shared->quit, 1);
+  if (m_shared->threadId) PostThreadMessageW(m_shared->threadId, WM_QUIT, 0, 0);
+  m_shared->Release();
+}
+
+void CShellStarter::WarmUp() {
+  if (m_warmedUp) return;
+  m_warmedUp = true;
+  if (!m_shared || !m_shared->found) return;
+  m_findBegan = GetTickCount();
+  InterlockedIncrement(&m_shared->refs);  // the thread's
+  DWORD id = 0;
+  CHandle thread(CreateThread(nullptr, 0, ShellThread, m_shared, 0, &id));
+  if (thread)
+    m_shared->threadId = id;
+  else
+    m_shared->Release();
+}
+
+StartResult CShellStarter::Start(const wchar_t* path, int show) {
+  if (!path || !*path) return StartResult::Failed;
+  WarmUp();
+  if (!m_shared || !m_shared->threadId) return StartResult::Failed;
+  DWORD since = GetTickCount() - m_findBegan;
+  if (WaitForSingleObject(m_shared->found.Get(), since < m_findMs ? m_findMs - since : 0) !=
+      WAIT_OBJECT_0)
+    return StartResult::Failed;
+
+  Request* request = new (std::nothrow) Request;
+  if (!request) return StartResult::Failed;
+  request->show = show;
+  request->done.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!request->done || !FormatW(request->path, L"%s", path) ||
+      !PostThreadMessageW(m_shared->threadId, kStartMessage, 0,
+                          reinterpret_cast<LPARAM>(request))) {
+    delete request;
+    return StartResult::Failed;
+  }
+  StartResult result;
+  if (WaitForSingleObject(request->done.Get(), m_executeMs) == WAIT_OBJECT_0)
+    result = request->started ? StartResult::Started : StartResult::Failed;
+  else if (InterlockedCompareExchange(&request->state, kAbandoned, kQueued) == kQueued)
+    result = StartResult::Failed;  // the shell was not asked, and now never will be
+  else
+    result = StartResult::TimedOut;
+  request->Release();
+  return result;
+}
+
+CShellStarter& ProcessShellStarter() {
+  if (!g_processStarter)
+    g_processStarter = new CShellStarter(kShellSteps, kFindTimeoutMs, kExecuteTimeoutMs);
+  return *g_processStarter;
+}
+
+void WarmUpShellStart() { ProcessShellStarter().WarmUp(); }
+
+StartResult StartProduct(const wchar_t* path, CShellStarter& shell) {
+  StartResult viaShell = shell.Start(path, SW_SHOW);
+  if (viaShell != StartResult::Failed) return viaShell;
+  return RunProgram(path, SW_SHOW, 0) ? StartResult::Started : StartResult::Failed;
 }
 
 }  // namespace tov

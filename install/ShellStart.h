@@ -4,30 +4,81 @@
 // token (no drag and drop from Explorer, none of the user's mapped drives,
 // everything it opens elevated). The desktop shell runs as the user, so the
 // product is started by the shell.
+//
+// Every call into the shell is a call into another process, which may hang.
+// So one thread of its own (the shell thread) makes them all: it finds the
+// shell's dispatch object, which then belongs to its apartment, pumps
+// messages, and starts programs through that object when asked. The caller
+// waits for each step with a time-out and never blocks beyond it.
 #include <windows.h>
+#include <unknwn.h>
 
 namespace tov {
 
-// Starts `path` (no arguments, in its own folder, as its links start it)
-// through the desktop shell: the shell windows
-// object gives the desktop's browser (FindWindowSW, SWC_DESKTOP), its active
-// view gives the shell's dispatch object, and that object's ShellExecute
-// starts the program in the shell's process, with the shell's token. False if
-// any step fails (no shell running, say); whether the program then came up
-// is not known. COM must be initialised on the calling thread.
-bool StartThroughShell(const wchar_t* path, int show);
+// How a start went. TimedOut: the shell was asked to start the program and
+// did not answer in time; it may still start it, so nothing else may.
+enum class StartResult { Started, TimedOut, Failed };
 
-// Finds the shell's dispatch object ahead, on the thread that will start
-// the product (the worker, while the window is up), so that after the click
-// only the start itself remains: each step of the way is a call into the
-// shell's process. Without a shell this does nothing.
+// What the shell thread does. The process's starter uses the shell's:
+// `find` takes the shell windows object, the desktop's browser
+// (FindWindowSW, SWC_DESKTOP) and its active view to the shell's dispatch
+// object (one reference, the caller's; null if any step fails), and
+// `execute` calls that object's ShellExecute, which starts the program in
+// the shell's process, with the shell's token, in the program's own folder.
+// Tests give stand-ins.
+struct ShellSteps {
+  IUnknown* (*find)();
+  bool (*execute)(IUnknown* shell, const wchar_t* path, int show);
+};
+
+struct ShellThreadState;  // the caller's and the thread's (ShellStart.cpp)
+
+// A shell thread and the bounds its caller waits with. WarmUp and Start are
+// called from one thread at a time.
+class CShellStarter {
+ public:
+  // `findMs` bounds the first lookup, counted from WarmUp; `executeMs`
+  // bounds each start.
+  CShellStarter(const ShellSteps& steps, DWORD findMs, DWORD executeMs);
+  // Lets the thread end once its current step returns; never waits for it.
+  ~CShellStarter();
+  CShellStarter(const CShellStarter&) = delete;
+  CShellStarter& operator=(const CShellStarter&) = delete;
+
+  // Starts the thread, which begins the lookup at once; returns at once.
+  // Later calls do nothing.
+  void WarmUp();
+
+  // Starts `path` (no arguments, shown as `show`) through the object found
+  // ahead; should that fail (the shell restarted since, or none was found),
+  // through one looked up afresh. Failed also when the lookup did not finish
+  // within its bound (or a fresh one not within the start's), since then
+  // nothing was asked to start; TimedOut when a start itself did not return
+  // within its bound.
+  StartResult Start(const wchar_t* path, int show);
+
+ private:
+  ShellThreadState* m_shared;  // freed by the last of the starter and its thread
+  const DWORD m_findMs;
+  const DWORD m_executeMs;
+  DWORD m_findBegan = 0;
+  bool m_warmedUp = false;
+};
+
+// The process's starter: the shell's own steps, bounded as the README says.
+// Made on first use, never destroyed; one thread (the worker) uses it.
+CShellStarter& ProcessShellStarter();
+
+// Begins finding the shell's dispatch object on the process's shell thread,
+// while the installer's window is up, so that after the click only the start
+// itself remains. Returns at once.
 void WarmUpShellStart();
 
 // Starts the installed product at `path`, shown normally, not waited for:
-// through the shell (`throughShell`; tests give one that fails), else, so
-// that it always starts, as the installer's own child (RunProgram). False
-// only if neither way started it.
-using ShellStarter = bool (*)(const wchar_t* path, int show);
-bool StartProduct(const wchar_t* path, ShellStarter throughShell = StartThroughShell);
+// through the shell (`shell`; tests give stand-ins), else, when the shell
+// did not start it, as the installer's own child (RunProgram), so that it
+// always starts. When the shell timed out, nothing else is started (it may
+// still start the product): TimedOut. Failed only if neither way started it.
+StartResult StartProduct(const wchar_t* path, CShellStarter& shell = ProcessShellStarter());
 
 }  // namespace tov

@@ -64,24 +64,27 @@ void StartGdiplus() {
 CBitmap LoadResourceBitmap(HMODULE module, WORD id, const wchar_t* type) {
   const GdiplusApi* api = Api();
   if (!api) return CBitmap();
-  // A start of our own for the length of the call, nested in the process's.
+  // A start of our own for the length of the call, nested in the process's;
+  // one that failed is not shut down.
   ULONG_PTR token = 0;
   GdiplusStartupInput input;
-  api->Startup(&token, &input, nullptr);
+  if (api->Startup(&token, &input, nullptr) != Ok) return CBitmap();
 
   HBITMAP result = nullptr;
-  HGLOBAL block = nullptr;
   HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(id), type);
   DWORD size = res ? SizeofResource(module, res) : 0;
   HGLOBAL loaded = size ? LoadResource(module, res) : nullptr;
   const void* bytes = loaded ? LockResource(loaded) : nullptr;
-  if (bytes) block = GlobalAlloc(GMEM_FIXED, size);
-  if (block) {
-    CopyMemory(block, bytes, size);
-    // The stream does not own the block: it is freed below, after the
-    // bitmap, which reads from it until disposed, is gone.
+  // Movable, as a stream on memory asks (it may grow the block). The stream
+  // does not own it: it is freed on return, after the bitmap, which reads
+  // from it until disposed, is gone.
+  CGlobalMemory block(bytes ? GlobalAlloc(GMEM_MOVEABLE, size) : nullptr);
+  void* copy = block ? GlobalLock(block.Get()) : nullptr;
+  if (copy) {
+    CopyMemory(copy, bytes, size);
+    GlobalUnlock(block.Get());
     IStream* stream = nullptr;
-    if (CreateStreamOnHGlobal(block, FALSE, &stream) == S_OK) {
+    if (CreateStreamOnHGlobal(block.Get(), FALSE, &stream) == S_OK) {
       GpBitmap* bitmap = nullptr;
       GpStatus st = api->CreateBitmapFromStream(stream, &bitmap);
       stream->Release();
@@ -93,7 +96,6 @@ CBitmap LoadResourceBitmap(HMODULE module, WORD id, const wchar_t* type) {
     }
   }
   api->Shutdown(token);
-  if (block) GlobalFree(block);
   return CBitmap(result);
 }
 

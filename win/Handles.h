@@ -84,6 +84,12 @@ struct LocalTraits {  // LocalAlloc'd blocks (what many Win32 calls hand out)
   static void Close(Type h) { ::LocalFree(h); }
 };
 
+struct GlobalTraits {  // GlobalAlloc'd blocks (what stream-on-memory calls take)
+  using Type = HGLOBAL;
+  static Type Empty() { return nullptr; }
+  static void Close(Type h) { ::GlobalFree(h); }
+};
+
 struct CoTaskMemTraits {  // blocks the shell and COM hand out (item lists)
   using Type = void*;
   static Type Empty() { return nullptr; }
@@ -122,6 +128,7 @@ using CGdiObject = CUnique<GdiTraits>;
 using CBitmap = CUnique<BitmapTraits>;
 using CIcon = CUnique<IconTraits>;
 using CLocalMemory = CUnique<LocalTraits>;
+using CGlobalMemory = CUnique<GlobalTraits>;
 using CCoTaskMemory = CUnique<CoTaskMemTraits>;
 using CMemoryDC = CUnique<MemoryDcTraits>;
 using CScreenDC = CUnique<ScreenDcTraits>;

@@ -13,6 +13,9 @@
 //   uiprobe dpi TITLE           the window's DPI awareness (0 unaware, 1 system,
 //                               2 per monitor) and the DPI the system gives
 //                               it: "<awareness> <dpi>"
+//   uiprobe hold NAME MS        takes the mutex NAME as an installer does,
+//                               prints "held", and after MS ends without
+//                               releasing it (it is then abandoned)
 //   uiprobe names TITLE         the accessible names (MSAA, as screen readers
 //                               ask) of the window TITLE and of its children:
 //                               "<name>", then "<control id> <name>" each
@@ -116,6 +119,13 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (argc < 3) return 2;
+  if (cmd == L"hold" && argc >= 4) {
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, argv[2]);
+    if (!mutex || GetLastError() == ERROR_ALREADY_EXISTS) return 1;
+    Print(L"held");
+    Sleep(static_cast<DWORD>(_wtoi(argv[3])));
+    return 0;
+  }
   if (cmd == L"count") {
     Count c;
     c.title = argv[2];
