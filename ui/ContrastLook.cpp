@@ -14,10 +14,11 @@ constexpr int kFrames = 4;  // normal, hot, pressed, disabled
 // (150, 80) of radius 38 and stroke 5, holding a "T" of two bars.
 constexpr int kRingX = 150, kRingY = 80, kRingRadius = 38, kRingStroke = 5;
 constexpr RECT kLogoBars[] = {{128, 62, 173, 71}, {146, 62, 155, 105}};
-// The name: its baseline's left end and its em height. Tahoma has the Latin
-// letters on every system, and in bold it is as heavy as the art's.
+// The name: its baseline's left end and its em height, in a face with the
+// Latin letters (where the dialog's Tahoma is missing, a system may map
+// that name to a face without them); bold, as heavy as the art's.
 constexpr int kNameX = 205, kNameBaseline = 98, kNameHeight = 44;
-constexpr wchar_t kNameFace[] = L"Tahoma";
+constexpr wchar_t kNameFace[] = L"Arial";
 constexpr wchar_t kProductName[] = L"Tovelin";
 // The close cross: two diagonals filling a square of 10 at (8, 6), each as
 // thick as two pixels are wide.

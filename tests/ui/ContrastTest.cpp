@@ -144,18 +144,18 @@ class CShot {
   std::vector<Pixel> m_px;
 };
 
-// The rows of `area` that hold anything but `ground`: first and one past
-// the last (equal when none).
-std::pair<int, int> InkRows(const std::vector<DWORD>& px, int stride, const RECT& area,
-                            DWORD ground) {
-  int first = area.bottom, last = area.top - 1;
+// The box of what `area` holds other than `ground` (empty when nothing).
+RECT Ink(const std::vector<DWORD>& px, int stride, const RECT& area, DWORD ground) {
+  RECT ink = {area.right, area.bottom, area.left, area.top};
   for (int y = area.top; y < area.bottom; ++y)
     for (int x = area.left; x < area.right; ++x)
       if ((px[y * stride + x] & 0xFFFFFF) != (ground & 0xFFFFFF)) {
-        first = std::min(first, y);
-        last = std::max(last, y);
+        ink.left = std::min(ink.left, LONG(x));
+        ink.top = std::min(ink.top, LONG(y));
+        ink.right = std::max(ink.right, LONG(x + 1));
+        ink.bottom = std::max(ink.bottom, LONG(y + 1));
       }
-  return {first, last + 1};
+  return ink;
 }
 
 // The skin's face at the current scale, as top-down BGRA.
@@ -244,9 +244,9 @@ TEST(ContrastLook, DrawsOnlyTheThemesColoursAtTwoScales) {
     EXPECT_TRUE(Is(face.At(Sc(20, dpi), Sc(240, dpi)), t.window)) << "plain face";
     EXPECT_TRUE(Is(face.At(Sc(150, dpi), Sc(90, dpi)), t.windowText)) << "the logo's T";
     EXPECT_TRUE(Is(face.At(Sc(113, dpi), Sc(80, dpi)), t.windowText)) << "the logo's ring";
-    // The name where the art has it, about as tall: its ink rows against
-    // the art's, and fully inked somewhere.
-    const RECT nameBox = {Sc(200, dpi), Sc(40, dpi), Sc(470, dpi), Sc(120, dpi)};
+    // The name where the art has it, about as tall and as wide (letters,
+    // not the boxes of a face without them), and fully inked somewhere.
+    const RECT nameBox = {Sc(200, dpi), Sc(40, dpi), face.cx - line, Sc(120, dpi)};
     std::vector<DWORD> drawn;
     for (int y = 0; y < face.cy; ++y)
       for (int x = 0; x < face.cx; ++x) {
@@ -254,15 +254,20 @@ TEST(ContrastLook, DrawsOnlyTheThemesColoursAtTwoScales) {
         drawn.push_back(DWORD(p.b) | DWORD(p.g) << 8 | DWORD(p.r) << 16);
       }
     const DWORD window = GetBValue(t.window) | GetGValue(t.window) << 8 | GetRValue(t.window) << 16;
-    auto nameRows = InkRows(drawn, face.cx, nameBox, window);
+    const RECT name = Ink(drawn, face.cx, nameBox, window);
     int artCx = 0, artCy = 0;
     std::vector<DWORD> art = ArtFace(artCx, artCy);
     ASSERT_EQ(artCx, face.cx);
-    auto artRows = InkRows(art, artCx, nameBox, 0xFF5B6FD2);  // the blue field
-    EXPECT_LE(std::abs(nameRows.first - artRows.first), Sc(3, dpi))
-        << "name's top " << nameRows.first << ", the art's " << artRows.first;
-    EXPECT_LE(std::abs(nameRows.second - artRows.second), Sc(2, dpi))
-        << "name's baseline " << nameRows.second << ", the art's " << artRows.second;
+    const RECT artName = Ink(art, artCx, nameBox, 0xFF5B6FD2);  // on the blue field
+    EXPECT_LE(std::abs(name.left - artName.left), Sc(3, dpi))
+        << "name's left " << name.left << ", the art's " << artName.left;
+    EXPECT_LE(std::abs(name.top - artName.top), Sc(3, dpi))
+        << "name's top " << name.top << ", the art's " << artName.top;
+    EXPECT_LE(std::abs(name.bottom - artName.bottom), Sc(2, dpi))
+        << "name's baseline " << name.bottom << ", the art's " << artName.bottom;
+    const int width = name.right - name.left, artWidth = artName.right - artName.left;
+    EXPECT_LE(std::abs(width - artWidth), artWidth * 15 / 100)
+        << "name " << width << " wide, the art's " << artWidth;
     EXPECT_TRUE(Is(face.Strongest(nameBox, t.window), t.windowText)) << "the name fully inked";
 
     // The install button in each state: border, fill, ring exactly; the
