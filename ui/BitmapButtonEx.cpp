@@ -140,11 +140,18 @@ bool CBitmapButtonEx::SetTooltip(const wchar_t* text) {
   return true;
 }
 
-void CBitmapButtonEx::SetFocusRing(COLORREF colour, BYTE alpha, int width, int inset) {
+void CBitmapButtonEx::SetFocusRing(COLORREF colour, COLORREF litColour, BYTE alpha, int width,
+                                   int inset) {
   m_ringColour = colour;
+  m_ringLitColour = litColour;
   m_ringAlpha = alpha;
   m_ringWidth = width;
   m_ringInset = inset;
+}
+
+void CBitmapButtonEx::SetCaptionColours(COLORREF colour, COLORREF litColour) {
+  m_captionColour = colour;
+  m_captionLitColour = litColour;
 }
 
 void CBitmapButtonEx::FitToImage() {
@@ -191,6 +198,7 @@ void CBitmapButtonEx::PaintButton(HDC dc) {
     slot = IMG_PRESSED;
   else if (IsHover() ? m_isHot : m_hasFocus)
     slot = IMG_HOT;
+  const bool lit = slot == IMG_PRESSED || slot == IMG_HOT;
   int index = m_imageIndex[slot] != -1 ? m_imageIndex[slot] : m_imageIndex[IMG_NORMAL];
   bool edges3d = (m_skinStyle & (BBX_3D_THIN | BBX_3D_THICK)) != 0;
   int offset = (m_isPressed && edges3d && m_imageIndex[IMG_PRESSED] == -1) ? 1 : 0;
@@ -198,7 +206,7 @@ void CBitmapButtonEx::PaintButton(HDC dc) {
   DrawParentBackground(dc);
   ImageList_Draw(m_images.Get(), index, dc, offset, offset, ILD_NORMAL);
   const bool focusCue = FocusCueShown();
-  if (IsHover() && focusCue) DrawFocusRing(dc);
+  if (IsHover() && focusCue) DrawFocusRing(dc, lit ? m_ringLitColour : m_ringColour);
 
   if (edges3d) {
     bool thin = (m_skinStyle & BBX_3D_THIN) != 0;
@@ -226,12 +234,12 @@ void CBitmapButtonEx::PaintButton(HDC dc) {
   RECT r;
   GetClientRect(m_hWnd, &r);
   if (m_isPressed) OffsetRect(&r, 1, 1);
-  SetTextColor(dc, RGB(255, 255, 255));
+  SetTextColor(dc, lit ? m_captionLitColour : m_captionColour);
   DrawTextW(dc, caption, -1, &r, align | DT_VCENTER | DT_SINGLELINE);
   SelectObject(dc, oldFont);
 }
 
-void CBitmapButtonEx::DrawFocusRing(HDC dc) {
+void CBitmapButtonEx::DrawFocusRing(HDC dc, COLORREF colour) {
   if (!m_ringAlpha || m_ringWidth <= 0) return;
   RECT r;
   GetClientRect(m_hWnd, &r);
@@ -244,8 +252,7 @@ void CBitmapButtonEx::DrawFocusRing(HDC dc) {
   CBitmap pixel(CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
   CMemoryDC src(CreateCompatibleDC(dc));
   if (!pixel || !bits || !src) return;
-  *static_cast<DWORD*>(bits) =
-      GetBValue(m_ringColour) | GetGValue(m_ringColour) << 8 | GetRValue(m_ringColour) << 16;
+  *static_cast<DWORD*>(bits) = GetBValue(colour) | GetGValue(colour) << 8 | GetRValue(colour) << 16;
   HGDIOBJ old = SelectObject(src.Get(), pixel.Get());
   const RECT sides[] = {{r.left, r.top, r.right, r.top + w},
                         {r.left, r.bottom - w, r.right, r.bottom},

@@ -49,11 +49,16 @@ class CBitmapButtonEx : public CWindowImplBase {
   // Copies the text (null: no tooltip). False when the copy cannot be had.
   bool SetTooltip(const wchar_t* text);
   // The hover-mode focus cue: a ring `width` pixels wide, `inset` pixels
-  // inside the edge, `colour` blended at `alpha` (0: no ring). Like every
+  // inside the edge, blended at `alpha` (0: no ring): `colour` over the
+  // normal and disabled images, `litColour` over the hot and pressed ones,
+  // which may differ too little from the first to show it. Like every
   // focus cue it shows only while the UI state does not hide focus: the
   // button starts with the system's (WM_QUERYUISTATE) and follows each
   // WM_UPDATEUISTATE that sets or clears UISF_HIDEFOCUS.
-  void SetFocusRing(COLORREF colour, BYTE alpha, int width, int inset);
+  void SetFocusRing(COLORREF colour, COLORREF litColour, BYTE alpha, int width, int inset);
+  // The caption's colours (drawn only without BBX_TEXT_IN_IMAGES), over the
+  // same images as the ring's; white on all until set.
+  void SetCaptionColours(COLORREF colour, COLORREF litColour);
 
   void PaintButton(HDC dc);
   void FitToImage();
@@ -69,7 +74,7 @@ class CBitmapButtonEx : public CWindowImplBase {
   void Redraw();
   void SendClick();
   void DrawParentBackground(HDC dc);
-  void DrawFocusRing(HDC dc);
+  void DrawFocusRing(HDC dc, COLORREF colour);
   bool FocusCueShown() const { return m_hasFocus && !m_hideFocus; }
   bool HasCapture() const { return GetCapture() == m_hWnd; }
   bool IsHover() const { return (m_skinStyle & BBX_HOVER) != 0; }
@@ -102,6 +107,9 @@ class CBitmapButtonEx : public CWindowImplBase {
   unsigned m_isPressed : 1;  // the button is shown pressed
   unsigned m_hideFocus : 1;  // the UI state hides focus cues (UISF_HIDEFOCUS)
   COLORREF m_ringColour = 0;
+  COLORREF m_ringLitColour = 0;
+  COLORREF m_captionColour = RGB(255, 255, 255);
+  COLORREF m_captionLitColour = RGB(255, 255, 255);
   BYTE m_ringAlpha = 0;
   int m_ringWidth = 0;
   int m_ringInset = 0;

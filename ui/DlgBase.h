@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "AppModule.h"
+#include "ContrastTheme.h"
 #include "Dpi.h"
 #include "Handles.h"
 #include "InstallerTitle.h"
@@ -29,6 +30,15 @@ class CDlgBase {
     return DispatchMessageMap(*this, CDlgBaseMap<T>::kMap, msg, wParam, lParam, result);
   }
 
+  // The contrast theme the dialog draws by: read when the window is made and
+  // again by ReadTheme, which T calls when the system says it may have
+  // changed (WM_SETTINGCHANGE for SPI_SETHIGHCONTRAST, WM_SYSCOLORCHANGE).
+  const ContrastTheme& Theme() const { return m_theme; }
+  void ReadTheme() { m_theme = ReadContrastTheme(); }
+  // The face's colour beneath everything: the theme's window colour, else
+  // the white the skin is drawn over.
+  COLORREF FaceColour() const { return m_theme.on ? m_theme.window : RGB(255, 255, 255); }
+
  private:
   friend struct CDlgBaseMap<T>;
 
@@ -44,10 +54,12 @@ class CDlgBase {
                 (win.bottom - win.top) - client.bottom + ScaleToDpi(kDialogClientCy, dpi)};
   }
 
-  // Title, scale, client size, icons, centring on the work area, dialog font.
+  // Title, contrast theme, scale, client size, icons, centring on the work
+  // area, dialog font.
   LRESULT OnInitDialogCommon(bool& handled) {
     HWND h = Wnd();
     SetWindowTextW(h, GetInstallerTitle());
+    ReadTheme();
 
     DisableDialogDpiScaling(h);
     UINT dpi = GetWindowDpi(h);
@@ -127,15 +139,17 @@ class CDlgBase {
     return TRUE;
   }
 
-  // White under everything; the paint then covers it.
+  // The face's colour under everything; the paint then covers it.
   LRESULT OnEraseBkgndCommon(HDC dc, bool& handled) {
     RECT r;
     GetClientRect(Wnd(), &r);
-    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    CGdiObject brush(CreateSolidBrush(FaceColour()));
+    FillRect(dc, &r, static_cast<HBRUSH>(brush.Get()));
     handled = false;
     return 0;
   }
 
+  ContrastTheme m_theme;
   CIcon m_bigIcon;
   CIcon m_smallIcon;
 };

@@ -1,5 +1,6 @@
 #include "DlgNewInstall.h"
 
+#include "ContrastLook.h"
 #include "InstallProgress.h"
 #include "Product.h"
 #include "Worker.h"
@@ -23,8 +24,12 @@ constexpr wchar_t kInstallText[] = L"立即安装";
 constexpr wchar_t kCloseText[] = L"关闭";
 // The keyboard focus cue, in the look of the install button's border (white
 // at alpha 89): a ring one pixel wide, two pixels inside the edge (96 DPI).
+// In a contrast theme it is opaque, in the colour of what is drawn on the
+// button's face: the window text, or the highlight text on a hot or pressed
+// button, on whose highlight the window text may not show.
 constexpr COLORREF kFocusRingColour = RGB(255, 255, 255);
 constexpr BYTE kFocusRingAlpha = 89;
+constexpr BYTE kContrastRingAlpha = 255;
 constexpr int kFocusRingWidth = 1;
 constexpr int kFocusRingInset = 2;
 
@@ -62,6 +67,20 @@ struct CDlgNewInstallMap {
                   [](D& d, WPARAM wp, LPARAM, bool&) { return d.OnPrintClient(reinterpret_cast<HDC>(wp)); }),
       MsgEntry<D>(WM_INSTALL_FINISHED, [](D& d, WPARAM, LPARAM, bool&) { return d.OnInstallFinished(); }),
       MsgEntry<D>(WM_INSTALL_FAILED, [](D& d, WPARAM, LPARAM, bool&) { return d.OnInstallFailed(); }),
+      // A contrast theme switched on or off, or its colours changed, while
+      // the window is up.
+      MsgEntry<D>(WM_SETTINGCHANGE,
+                  [](D& d, WPARAM wp, LPARAM, bool& h) -> LRESULT {
+                    if (wp == SPI_SETHIGHCONTRAST) d.OnContrastThemeChange();
+                    h = false;
+                    return 0;
+                  }),
+      MsgEntry<D>(WM_SYSCOLORCHANGE,
+                  [](D& d, WPARAM, LPARAM, bool& h) -> LRESULT {
+                    d.OnContrastThemeChange();
+                    h = false;
+                    return 0;
+                  }),
       // After CDlgBase has made the window's size and fonts for the new scale.
       MsgEntry<D>(WM_DPICHANGED,
                   [](D& d, WPARAM wp, LPARAM, bool&) -> LRESULT {
@@ -103,15 +122,11 @@ LRESULT CDlgNewInstall::OnInitDialog() {
 
   m_btnInstall.AttachToControl(GetDlgItem(m_hWnd, IDC_BTN_INSTALL));
   m_btnClose.AttachToControl(GetDlgItem(m_hWnd, IDC_BTN_CLOSE));
-  // Hover mode before the images, which then do not resize the buttons.
-  const DWORD style = CBitmapButtonEx::BBX_HOVER | CBitmapButtonEx::BBX_TEXT_IN_IMAGES;
-  m_btnInstall.SetSkinStyle(style);
   // Texts set while the window is hidden: the standard procedure clears a
   // visible button's face when its text changes.
   SetWindowTextW(m_btnInstall.m_hWnd, kInstallText);
   m_btnInstall.SetTooltip(kInstallText);
   m_btnInstall.SetStateImages(0, 2, 1, 0);
-  m_btnClose.SetSkinStyle(style);
   SetWindowTextW(m_btnClose.m_hWnd, kCloseText);
   m_btnClose.SetTooltip(kCloseText);
   m_btnClose.SetStateImages(0, 2, 1, 0);
@@ -131,14 +146,7 @@ void CDlgNewInstall::LayOut(UINT dpi) {
   Place(m_btnClose.m_hWnd, kClosePlace, dpi);
   SendMessageW(m_btnInstall.m_hWnd, WM_SETFONT,
                reinterpret_cast<WPARAM>(skin.m_hButtonFont.Get()), TRUE);
-  // Each button owns the list it is given; the one it had before, made for
-  // another scale, goes with the owner handed back.
-  m_btnInstall.SetImageStrip(skin.GetInstallButtonImages());
-  m_btnClose.SetImageStrip(skin.GetCloseButtonImages());
-  const int ringWidth = ScaleToDpi(kFocusRingWidth, dpi);
-  const int ringInset = ScaleToDpi(kFocusRingInset, dpi);
-  m_btnInstall.SetFocusRing(kFocusRingColour, kFocusRingAlpha, ringWidth, ringInset);
-  m_btnClose.SetFocusRing(kFocusRingColour, kFocusRingAlpha, ringWidth, ringInset);
+  SetButtonLook(dpi);
 
   RECT r;
   GetWindowRect(m_hWnd, &r);
@@ -146,6 +154,48 @@ void CDlgNewInstall::LayOut(UINT dpi) {
   CGdiObject region(CreateRoundRectRgn(0, 0, r.right - r.left, r.bottom - r.top, corner, corner));
   if (region && SetWindowRgn(m_hWnd, static_cast<HRGN>(region.Get()), TRUE))
     region.Release();  // the window's now
+}
+
+void CDlgNewInstall::SetButtonLook(UINT dpi) {
+  const ContrastTheme& theme = Theme();
+  const int ringWidth = ScaleToDpi(kFocusRingWidth, dpi);
+  const int ringInset = ScaleToDpi(kFocusRingInset, dpi);
+  // Hover mode before the images, which then do not resize the buttons.
+  // Each button owns the list it is given; the one it had before, made for
+  // another scale or look, goes with the owner handed back.
+  const DWORD hover = CBitmapButtonEx::BBX_HOVER;
+  const DWORD textInImages = CBitmapButtonEx::BBX_TEXT_IN_IMAGES;
+  CBitmapButtonEx* const buttons[] = {&m_btnInstall, &m_btnClose};
+  if (theme.on) {
+    // The install button draws its caption; the close button's cross is
+    // its image.
+    const int installCx = ScaleToDpi(kInstallPlace.right - kInstallPlace.left, dpi);
+    const int installCy = ScaleToDpi(kInstallPlace.bottom - kInstallPlace.top, dpi);
+    const int closeCx = ScaleToDpi(kClosePlace.right - kClosePlace.left, dpi);
+    const int closeCy = ScaleToDpi(kClosePlace.bottom - kClosePlace.top, dpi);
+    m_btnInstall.SetSkinStyle(hover);
+    m_btnInstall.SetImageStrip(MakeContrastInstallImages(theme, installCx, installCy, dpi));
+    m_btnInstall.SetCaptionColours(theme.buttonText, theme.highlightText);
+    m_btnClose.SetSkinStyle(hover | textInImages);
+    m_btnClose.SetImageStrip(MakeContrastCloseImages(theme, closeCx, closeCy, dpi));
+    for (CBitmapButtonEx* b : buttons)
+      b->SetFocusRing(theme.windowText, theme.highlightText, kContrastRingAlpha, ringWidth,
+                      ringInset);
+    return;
+  }
+  CSkinResources& skin = CSkinResources::GetInstance();
+  m_btnInstall.SetSkinStyle(hover | textInImages);
+  m_btnInstall.SetImageStrip(skin.GetInstallButtonImages());
+  m_btnClose.SetSkinStyle(hover | textInImages);
+  m_btnClose.SetImageStrip(skin.GetCloseButtonImages());
+  for (CBitmapButtonEx* b : buttons)
+    b->SetFocusRing(kFocusRingColour, kFocusRingColour, kFocusRingAlpha, ringWidth, ringInset);
+}
+
+void CDlgNewInstall::OnContrastThemeChange() {
+  ReadTheme();
+  SetButtonLook(CSkinResources::GetInstance().GetDpi());
+  RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 LRESULT CDlgNewInstall::OnBtnInstall() {

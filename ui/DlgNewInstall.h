@@ -32,9 +32,15 @@ class CDlgNewInstall : public CDialogImpl<CDlgNewInstall>,
   CBitmapButtonEx m_btnClose;
 
   LRESULT OnInitDialog();
-  // Buttons (places, font, images) and region at the scale `dpi`; the
+  // Buttons (places, font, look) and region at the scale `dpi`; the
   // window already has its size for it.
   void LayOut(UINT dpi);
+  // The buttons' images, colours and focus rings at `dpi`: the skin's, or
+  // drawn in the contrast theme's colours while one is on.
+  void SetButtonLook(UINT dpi);
+  // The system says the contrast theme may have changed: read it again and
+  // repaint in the look it asks for.
+  void OnContrastThemeChange();
   LRESULT OnBtnInstall();
   LRESULT OnClose();
   LRESULT OnInstallFinished();

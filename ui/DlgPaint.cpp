@@ -1,6 +1,8 @@
 // How the installer window draws its client area: white, then the skin's
-// face blended over it, composed off-screen and copied in one step so that
-// no half-drawn state ever shows.
+// face blended over it; or, while a contrast theme is on, the face in the
+// theme's colours. Composed off-screen and copied in one step so that no
+// half-drawn state ever shows.
+#include "ContrastLook.h"
 #include "DlgNewInstall.h"
 #include "Handles.h"
 #include "OffscreenDC.h"
@@ -8,6 +10,10 @@
 namespace tov {
 
 void CDlgNewInstall::DrawFace(HDC dc, const RECT& client) {
+  if (Theme().on) {
+    DrawContrastFace(dc, client, Theme(), CSkinResources::GetInstance().GetDpi());
+    return;
+  }
   FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   HBITMAP face = CSkinResources::GetInstance().GetBackground();
   if (!face) return;
@@ -31,8 +37,9 @@ LRESULT CDlgNewInstall::OnPaint() {
     RECT client;
     GetClientRect(m_hWnd, &client);
     // The whole client area every time, whatever part was invalid. The
-    // buffer starts white: the face's transparent corner pixels show that.
-    COffscreenDC buffer(dc, client, RGB(255, 255, 255));
+    // buffer starts in the face's colour: the skin's transparent corner
+    // pixels show that.
+    COffscreenDC buffer(dc, client, FaceColour());
     if (buffer.Get()) DrawFace(buffer.Get(), client);
   }
   EndPaint(m_hWnd, &ps);
