@@ -27,16 +27,17 @@ bool CUtilWindow::ProcessWindowMessage(HWND, UINT msg, WPARAM wParam, LPARAM lPa
 
 LRESULT CUtilWindow::OnPrepareFiles() {
   CInstallProgress& ctx = CInstallProgress::GetInstance();
+  // The shell's dispatch object is looked for on a thread of its own, beside
+  // staging.
+  WarmUpShellStart();
   ctx.PrepareFiles();
   // A click that came while staging is next: warming up now would only make
   // it wait, for what the install loads as it goes anyway.
   MSG click;
   if (PeekMessageW(&click, m_hWnd, WM_START_INSTALL, WM_START_INSTALL, PM_NOREMOVE)) return 0;
-  // While the user still looks at the window: load what the links and the
-  // product's start need.
+  // While the user still looks at the window: load what the links need.
   wchar_t staged[MAX_PATH];
   if (JoinPath(staged, ctx.UnpackDir(), kMainExe)) WarmUpShortcuts(staged);
-  WarmUpShellStart();
   return 0;
 }
 
