@@ -2,8 +2,8 @@
 # An update cut off at any moment leaves each installed program the old one
 # or the new one, whole, and the next install puts right what the cut left.
 # The old version is the built installer's, installed and running; the new
-# one an installer whose main program is 96 MiB (so that its copy can be
-# caught). Every process of the prefix is killed at once (a power cut, for
+# one an installer whose main program is 96 MiB (so that each step after
+# the click takes long enough to be caught). Every process of the prefix is killed at once (a power cut, for
 # the files the installer was writing) at each point of the table, then the
 # new installer runs again.
 #   update_cut.sh BIG_SETUP_EXE BIG_MAIN_EXE
@@ -14,7 +14,8 @@ NEW=$2
 SIZE=$(stat -c %s "$NEW")
 INSTALL_DIR=$(roaming_dir)/Tovelin
 MAIN=$INSTALL_DIR/tovelin.exe
-PENDING=$MAIN.~tov.new  # the pending name (install/FileSwap.h)
+PENDING=$MAIN.~tov.new  # the pending names (install/FileSwap.h)
+UNINST_PENDING=$INSTALL_DIR/UnInst.exe.~tov.new
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tovcut.XXXXXX")
 CLEANUP='rm -rf "$WORK"'
 
@@ -27,27 +28,40 @@ install() {
   wait_product || fail "$1: the product does not run"
 }
 
-# The cut points: a condition polled after the click on install. While the
-# new program is written, a third of it is there (beside the old one, or
-# wherever an installer writes it).
+# The cut points: a condition polled after the click on install. The new
+# programs go beside the old ones (moved there from staging, or copied from
+# another volume), are checked and swapped in, the uninstaller first; that
+# takes only a moment. At "saving" the old product, asked to end for the
+# swap, takes 3 s to save: both new programs are then beside the old ones,
+# checked, and the new uninstaller is in place. It is polled with the
+# shell's own test, without a process per look.
 at_click() { true; }
-copying() {
-  [ "$(size_of "$PENDING")" -ge $((SIZE / 3)) ] ||
-    { m=$(size_of "$MAIN"); [ "$m" -ge $((SIZE / 3)) ] && [ "$m" -lt "$SIZE" ]; }
-}
-written() { [ "$(size_of "$PENDING")" -ge "$SIZE" ]; }
+saving() { [ -e "$PENDING" ] && ! [ -e "$UNINST_PENDING" ]; }
 swapped() { [ "$(size_of "$MAIN")" -ge "$SIZE" ]; }
+
+# The old product, running as one that takes 3 s to save when asked to end.
+run_slow_product() {
+  wine taskkill /im tovelin.exe >/dev/null 2>&1
+  i=0; while [ $i -lt 100 ] && product_running; do sleep 0.1; i=$((i + 1)); done
+  wine "$MAIN" /end:slow:3000 >/dev/null 2>&1 &
+  wait_product || fail "the old product does not run"
+}
 
 note "the old version, installed and running"
 install "old version"
 cp "$MAIN" "$WORK/old.exe"
 
-for point in at_click copying written swapped; do
+for point in at_click saving swapped; do
   note "cut: $point"
   cmp -s "$MAIN" "$WORK/old.exe" || install "old version again"
+  [ $point != saving ] || run_slow_product
   start_and_install "$BIG_SETUP" || finish
-  i=0
-  while ! $point && [ $i -lt 20000 ]; do i=$((i + 1)); done
+  # Up to 60 s, the clock read every thousand looks.
+  i=0 until=$(($(date +%s) + 60))
+  while ! $point; do
+    i=$((i + 1))
+    [ $((i % 1000)) = 0 ] && [ "$(date +%s)" -ge $until ] && break
+  done
   $point || fail "cut $point: the install never got there"
   WINEPREFIX=$WINEPREFIX wineserver -k
   wait "$INST_PID" 2>/dev/null
