@@ -104,8 +104,12 @@ bool AsidePathOf(wchar_t (&out)[MAX_PATH], const wchar_t* file, ULONGLONG number
 
 bool CopyFileWhole(const wchar_t* source, const wchar_t* target) {
   if (!IsFullPath(source) || !IsFullPath(target)) return false;
-  CFileHandle in(CreateFileW(source, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  CFileHandle in;
+  RetryWhileHeld([&] {
+    in.Reset(CreateFileW(source, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    return static_cast<bool>(in);
+  });
   DWORD attributes = GetFileAttributesW(source);
   FILETIME written;
   if (!in || attributes == INVALID_FILE_ATTRIBUTES ||
@@ -144,14 +148,17 @@ bool SwapMovingAside(const wchar_t* pending, const wchar_t* target) {
   ClearFileAttributes(target);
   wchar_t aside[MAX_PATH];
   bool moved = false;
+  auto rename = [](const wchar_t* from, const wchar_t* to) {
+    return RetryWhileHeld([&] { return MoveFileExW(from, to, MOVEFILE_WRITE_THROUGH); });
+  };
   for (int i = 0; i < kAsideTries && !moved; ++i, ++number) {
     if (!AsidePathOf(aside, target, number)) return false;
     // Never over an existing file: that name is another move's.
-    moved = MoveFileExW(target, aside, MOVEFILE_WRITE_THROUGH);
+    moved = rename(target, aside);
   }
   if (!moved) return false;
-  if (!MoveFileExW(pending, target, MOVEFILE_WRITE_THROUGH)) {
-    MoveFileExW(aside, target, MOVEFILE_WRITE_THROUGH);
+  if (!rename(pending, target)) {
+    rename(aside, target);
     return false;
   }
   // Deleted at the next restart (administrators only, as the installer
@@ -173,7 +180,8 @@ bool RecoverSwap(const wchar_t* target) {
         FormatW(latest, L"%s", path);
       }
     });
-    if (latest[0]) MoveFileExW(latest, target, MOVEFILE_WRITE_THROUGH);
+    if (latest[0])
+      RetryWhileHeld([&] { return MoveFileExW(latest, target, MOVEFILE_WRITE_THROUGH); });
   }
   DeleteAsideFiles(target);
   // Only a plain file of that name is ours; DeleteFileForce never deletes a folder.

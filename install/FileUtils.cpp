@@ -21,7 +21,7 @@ bool IsDirectoryWritable(const wchar_t* folder) {
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
     if (probeFile) {
       probeFile.Reset();
-      DeleteFileW(probe);
+      DeleteFileForce(probe);
       return true;
     }
     DWORD err = GetLastError();
@@ -261,13 +261,17 @@ bool WriteResourceToFile(const wchar_t* file, const wchar_t* type, int id) {
   const void* data = mem ? LockResource(mem) : nullptr;
   DWORD size = SizeofResource(nullptr, res);
   if (!data) return false;
-  CFileHandle out(CreateFileW(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  CFileHandle out;
+  RetryWhileHeld([&] {
+    out.Reset(CreateFileW(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                          nullptr));
+    return static_cast<bool>(out);
+  });
   if (!out) return false;
   DWORD written = 0;
   bool ok = WriteFile(out.Get(), data, size, &written, nullptr) && written == size;
   ok = CloseHandle(out.Release()) && ok;
-  if (!ok) DeleteFileW(file);
+  if (!ok) DeleteFileForce(file);
   return ok;
 }
 

@@ -61,14 +61,21 @@ void RemoveMadeFolders(const wchar_t* path, const wchar_t* outermost) {
 // cannot be put in place, a product this ended is started again, so that it
 // runs as before.
 bool PutProgramInPlace(const wchar_t* pending, const wchar_t* target) {
+  // A new file held by a scanner is waited for; one still held is no reason
+  // to end the product, and nothing has been touched yet.
+  if (!WaitWhileHeld(pending)) return false;
   if (SwapIntoPlace(pending, target)) return true;
+  auto swapWhileHeld = [&] { return RetryWhileHeld([&] { return SwapIntoPlace(pending, target); }); };
   EndResult ended = EndProcessesByPath(target, kEndWaitMs);
   if (ended != EndResult::NothingRan) {
     // A copy that ended by itself has let go of its file; Windows may hold
     // the file of one ended by force a moment longer.
-    if (ended == EndResult::EndedAsked && SwapIntoPlace(pending, target)) return true;
+    if (ended == EndResult::EndedAsked && swapWhileHeld()) return true;
     Sleep(kAfterForcedEndPauseMs);
-    if (SwapIntoPlace(pending, target)) return true;
+    if (swapWhileHeld()) return true;
+  } else if (swapWhileHeld()) {
+    // No copy runs: the installed file was held by a scanner.
+    return true;
   }
   if (SwapMovingAside(pending, target)) return true;
   if (ended == EndResult::EndedAsked || ended == EndResult::EndedByForce)

@@ -16,8 +16,6 @@ namespace tov {
 namespace {
 
 constexpr DWORD kEndTimeoutMs = 5000;  // as the install waits for the product
-constexpr int kDeleteTries = 10;       // an ended process may hold its file a moment longer
-constexpr DWORD kDeleteRetryMs = 200;
 
 // Strips one pair of enclosing quotes, in place.
 wchar_t* Unquote(wchar_t* s) {
@@ -105,7 +103,7 @@ UninstallResult CUninstaller::Remove() {
   // install stays whole, registered and linked, so that it can be
   // uninstalled later.
   EndProcessesByPath(m_mainExe, kEndTimeoutMs);
-  if (!DeleteFileForce(m_mainExe, kDeleteTries, kDeleteRetryMs)) return kUninstallIncomplete;
+  if (!DeleteFileForce(m_mainExe)) return kUninstallIncomplete;
   // An old product moved aside by an update goes with it; one that stays is
   // deleted at the next restart, as the update asked.
   DeleteAsideFiles(m_mainExe);
@@ -113,7 +111,7 @@ UninstallResult CUninstaller::Remove() {
 
   // Links are decided by their target before anything else changes.
   for (const Link& link : m_links)
-    if (OwnsLink(link) && !DeleteFileForce(link.file, kDeleteTries, kDeleteRetryMs))
+    if (OwnsLink(link) && !DeleteFileForce(link.file))
       complete = false;
   // The group goes only if nothing else is left in it.
   if (m_programsDir[0]) RemoveDirectoryW(m_programsDir);
