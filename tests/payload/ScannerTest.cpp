@@ -156,7 +156,6 @@ class Scanner : public ::testing::Test {
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     wchar_t appData[MAX_PATH], temp[MAX_PATH];
     SHGetSpecialFolderPathW(nullptr, appData, CSIDL_APPDATA, FALSE);
-    appData_ = appData;
     dir_ = Join(appData, tov::kProductName);
     mainExe_ = Join(dir_, kMainExe);
     uninstExe_ = Join(dir_, kUninstExe);
@@ -169,7 +168,7 @@ class Scanner : public ::testing::Test {
     tov::KillProcessesByPath(mainExe_.c_str(), 5000);
     CoUninitialize();
   }
-  std::wstring appData_, dir_, mainExe_, uninstExe_, temp_;
+  std::wstring dir_, mainExe_, uninstExe_, temp_;
 };
 
 // Installs first and over an installed copy (not running), with the new
@@ -197,20 +196,25 @@ TEST_F(Scanner, InstallsWaitForAHeldFileWithinTheBoundAndFailCleanlyPastIt) {
       tov::KillProcessesByPath(mainExe_.c_str(), 5000);
       ASSERT_TRUE(AppendTo(mainExe_, "an earlier version"));
     } else {
-      ASSERT_FALSE(Exists(dir_)) << "not a first install";
+      // The folder is there to be watched (Wine reports no changes in a
+      // folder made after the watch began), and empty.
+      ASSERT_FALSE(Exists(mainExe_)) << "not a first install";
+      CreateDirectoryW(dir_.c_str(), nullptr);
+      ASSERT_TRUE(IsDir(dir_));
     }
     State before = Snapshot();
     const std::string installed = ReadFileBytes(mainExe_);
 
-    CScanner scanner(row.holdMs, {appData_, dir_, temp_});
+    CScanner scanner(row.holdMs, {dir_, temp_});
     ASSERT_TRUE(scanner.ready);
     bool ran = false;
     std::wstring error = RunInstaller(ran);
+    const std::string log = scanner.Log();
     EXPECT_TRUE(ran) << "the installer did not run to its end";
     // The scanner did hold the new program where the install put it.
-    EXPECT_TRUE(scanner.Held(std::wstring(kMainExe) + L".~tov.new")) << scanner.Log();
+    EXPECT_TRUE(scanner.Held(std::wstring(kMainExe) + L".~tov.new")) << log;
     if (row.completes) {
-      EXPECT_EQ(error, L"") << "the install failed";
+      EXPECT_EQ(error, L"") << "the install failed\n" << log;
       EXPECT_TRUE(ReadFileBytes(mainExe_) == built) << "the new program is not in place";
       std::vector<DWORD> started;
       for (int i = 0; i < 200 && (started = ProcessesOf(mainExe_)).empty(); ++i) Sleep(50);
@@ -221,13 +225,13 @@ TEST_F(Scanner, InstallsWaitForAHeldFileWithinTheBoundAndFailCleanlyPastIt) {
       EXPECT_EQ(files.size(), 2u);
       EXPECT_TRUE(Exists(uninstExe_));
     } else {
-      EXPECT_NE(error, L"") << "no error shown";
+      EXPECT_NE(error, L"") << "no error shown\n" << log;
       EXPECT_TRUE(ReadFileBytes(mainExe_) == installed) << "the installed program changed";
       scanner.Stop();
       State after = Snapshot();
+      std::wstring changes = Difference(before, after);
       EXPECT_TRUE(after == before) << "the failed install left changes:\n"
-                                   << std::string(Difference(before, after).begin(),
-                                                  Difference(before, after).end());
+                                   << std::string(changes.begin(), changes.end()) << log;
     }
   }
 }
@@ -236,6 +240,7 @@ TEST_F(Scanner, InstallsWaitForAHeldFileWithinTheBoundAndFailCleanlyPastIt) {
 // copy of the product that runs from an aside name (an earlier update could
 // not end it) is not asked to end, as the installed file is free.
 TEST_F(Scanner, AHeldNewFileDoesNotAskTheRunningProductToEnd) {
+  tov::DeleteDirectoryTree(dir_.c_str());
   LayDownInstall(dir_);
   const std::wstring aside = mainExe_ + L".~tov0000000000000001.old";
   const std::wstring state = std::wstring(kWork) + L"\\asked.txt";
@@ -244,7 +249,7 @@ TEST_F(Scanner, AHeldNewFileDoesNotAskTheRunningProductToEnd) {
   ASSERT_TRUE(running);
   Sleep(2000);  // its window up, and the copies no longer new to a scanner
   {
-    CScanner scanner(kShortHoldMs, {appData_, dir_, temp_});
+    CScanner scanner(kShortHoldMs, {dir_, temp_});
     ASSERT_TRUE(scanner.ready);
     bool ran = false;
     EXPECT_EQ(RunInstaller(ran), L"") << "the install failed";
@@ -260,15 +265,15 @@ TEST_F(Scanner, AHeldNewFileDoesNotAskTheRunningProductToEnd) {
 // The uninstaller with a scanner holding both programs (just changed): it
 // waits for them, removes everything and its own file.
 TEST_F(Scanner, UninstallWaitsForHeldFiles) {
+  tov::DeleteDirectoryTree(dir_.c_str());
   LayDownInstall(dir_);
-  State before = Snapshot();
   CScanner scanner(kShortHoldMs, {dir_});
   ASSERT_TRUE(scanner.ready);
   ASSERT_TRUE(AppendTo(mainExe_, "changed"));
   ASSERT_TRUE(AppendTo(uninstExe_, "changed"));
   for (int i = 0; i < 100 && !(IsHeld(mainExe_) && IsHeld(uninstExe_)); ++i) Sleep(10);
   ASSERT_TRUE(IsHeld(mainExe_)) << "the scanner did not hold the program";
-  EXPECT_EQ(kUninstallDone, RunToEnd(L"\"" + uninstExe_ + L"\" /S"));
+  EXPECT_EQ(kUninstallDone, RunToEnd(L"\"" + uninstExe_ + L"\" /S")) << scanner.Log();
   scanner.Stop();
   EXPECT_FALSE(Exists(mainExe_));
   EXPECT_FALSE(Exists(uninstExe_));

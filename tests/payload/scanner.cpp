@@ -4,14 +4,15 @@
 // open by its writer is opened as soon as the writer lets go (a scan on
 // close). Under Wine only the watched folder itself reports changes, not its
 // subfolders, so each folder that appears in a watched one is watched too,
-// and the files already in it are held as new.
+// and the files already in it are held as new. Files in the folders named
+// at the start are old: they are held only once they change.
 //
 //   tov_scanner HOLD_MS EVENT LOG FOLDER...
 //
 // EVENT names two events the caller made: EVENT.ready, set once every
 // folder is watched, and EVENT.stop, which ends the scanner (every held file
-// let go). LOG gets the full path of each file when its hold begins, one a
-// line (UTF-8).
+// let go). LOG gets a line for each hold when it begins and ends: the tick
+// count, "hold" or "free", and the file's full path (UTF-8).
 #include <windows.h>
 
 #include <string>
@@ -22,11 +23,14 @@ namespace {
 constexpr DWORD kWatchBytes = 64 * 1024;
 constexpr DWORD kPollMs = 2;             // a file its writer still holds is tried this often
 constexpr DWORD kGiveUpOpenMs = 60000;  // and for this long
+constexpr DWORD kIdleMs = 500;          // a new folder's watch ends this long after its last change
 constexpr DWORD kNotifyFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
                                 FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE;
 
 struct Watch {
   std::wstring folder;
+  bool appeared = false;  // a folder that appeared in a watched one
+  DWORD lastChange = 0;
   HANDLE dir = INVALID_HANDLE_VALUE;
   OVERLAPPED ov = {};
   std::vector<DWORD> buffer = std::vector<DWORD>(kWatchBytes / sizeof(DWORD));
@@ -48,17 +52,18 @@ bool Arm(Watch& w) {
                                &w.ov, nullptr) != FALSE;
 }
 
-void Log(const std::wstring& path) {
+void Log(const wchar_t* what, const std::wstring& path) {
   HANDLE f = CreateFileW(g_log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                          nullptr, OPEN_ALWAYS, 0, nullptr);
   if (f == INVALID_HANDLE_VALUE) return;
-  char line[4 * MAX_PATH];
-  int n = WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, line, sizeof line - 1, nullptr,
-                              nullptr);
+  char line[4 * MAX_PATH + 32];
+  int at = wsprintfA(line, "%lu %ls ", GetTickCount(), what);
+  int n = WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, line + at, sizeof line - at - 1,
+                              nullptr, nullptr);
   if (n > 0) {
-    line[n - 1] = '\n';
+    line[at + n - 1] = '\n';
     DWORD put;
-    WriteFile(f, line, n, &put, nullptr);
+    WriteFile(f, line, at + n, &put, nullptr);
   }
   CloseHandle(f);
 }
@@ -69,18 +74,29 @@ bool TryHold(Hold& h) {
                        nullptr);
   if (h.file == INVALID_HANDLE_VALUE) return false;
   h.since = GetTickCount();
-  Log(h.path);
+  Log(L"hold", h.path);
   return true;
 }
 
 void Scan(const std::wstring& path);
 
-void WatchFolder(const std::wstring& folder) {
+void Unwatch(Watch* w) {
+  DWORD bytes;
+  CancelIo(w->dir);
+  GetOverlappedResult(w->dir, &w->ov, &bytes, TRUE);
+  CloseHandle(w->dir);
+  CloseHandle(w->ov.hEvent);
+  delete w;
+}
+
+void WatchFolder(const std::wstring& folder, bool appeared) {
   for (Watch* w : g_watches)
     if (!lstrcmpiW(w->folder.c_str(), folder.c_str())) return;
   if (g_watches.size() >= MAXIMUM_WAIT_OBJECTS - 1) return;
   auto* w = new Watch;
   w->folder = folder;
+  w->appeared = appeared;
+  w->lastChange = GetTickCount();
   w->dir = CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
@@ -92,7 +108,8 @@ void WatchFolder(const std::wstring& folder) {
     return;
   }
   g_watches.push_back(w);
-  // What was written before the watch began counts as new.
+  if (!appeared) return;
+  // What was written in a new folder before its watch began counts as new.
   WIN32_FIND_DATAW fd;
   HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &fd);
   if (find == INVALID_HANDLE_VALUE) return;
@@ -108,7 +125,7 @@ void WatchFolder(const std::wstring& folder) {
 void Scan(const std::wstring& path) {
   DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return;
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return WatchFolder(path);
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return WatchFolder(path, true);
   for (const Hold& h : g_holds)
     if (!lstrcmpiW(h.path.c_str(), path.c_str())) return;
   Hold h;
@@ -122,6 +139,7 @@ void Harvest(Watch& w) {
   DWORD bytes = 0;
   if (!GetOverlappedResult(w.dir, &w.ov, &bytes, FALSE)) bytes = 0;
   ResetEvent(w.ov.hEvent);
+  w.lastChange = GetTickCount();
   std::vector<std::wstring> changed;
   const BYTE* at = reinterpret_cast<const BYTE*>(w.buffer.data());
   while (bytes) {
@@ -147,7 +165,7 @@ int wmain(int argc, wchar_t** argv) {
   HANDLE stop = OpenEventW(SYNCHRONIZE, FALSE, (event + L".stop").c_str());
   HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, (event + L".ready").c_str());
   if (!stop || !ready) return 2;
-  for (int i = 4; i < argc; ++i) WatchFolder(argv[i]);
+  for (int i = 4; i < argc; ++i) WatchFolder(argv[i], false);
   SetEvent(ready);
 
   for (;;) {
@@ -168,11 +186,28 @@ int wmain(int argc, wchar_t** argv) {
       DWORD held = now - h.since;
       if (static_cast<int>(held) >= static_cast<int>(g_holdMs)) {
         CloseHandle(h.file);
+        Log(L"free", h.path);
         g_holds.erase(g_holds.begin() + i);
         continue;
       }
       if (g_holdMs - held < timeout) timeout = g_holdMs - held;
       ++i;
+    }
+    // A folder that appeared is watched while it is being written: a real
+    // scanner holds no folder open, and an open folder could not be
+    // removed (its parent would then not be empty).
+    for (size_t i = 0; i < g_watches.size();) {
+      Watch* w = g_watches[i];
+      bool busy = !w->appeared || GetTickCount() - w->lastChange < kIdleMs;
+      for (const Hold& h : g_holds)
+        if (!busy && !h.path.compare(0, w->folder.size() + 1, w->folder + L"\\")) busy = true;
+      if (busy) {
+        if (w->appeared) timeout = timeout < kIdleMs ? timeout : kIdleMs;
+        ++i;
+        continue;
+      }
+      Unwatch(w);
+      g_watches.erase(g_watches.begin() + i);
     }
     HANDLE waits[MAXIMUM_WAIT_OBJECTS];
     DWORD n = 0;
@@ -185,9 +220,6 @@ int wmain(int argc, wchar_t** argv) {
   }
   for (Hold& h : g_holds)
     if (h.file != INVALID_HANDLE_VALUE) CloseHandle(h.file);
-  for (Watch* w : g_watches) {
-    CancelIo(w->dir);
-    CloseHandle(w->dir);
-  }
+  for (Watch* w : g_watches) Unwatch(w);
   return 0;
 }
