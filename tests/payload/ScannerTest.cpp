@@ -189,11 +189,12 @@ TEST_F(Scanner, InstallsWaitForAHeldFileWithinTheBoundAndFailCleanlyPastIt) {
   ASSERT_FALSE(built.empty());
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
+    tov::KillProcessesByPath(mainExe_.c_str(), 5000);
     if (row.update) {
-      // The installed copy is an earlier version, and no longer new to the
-      // scanner: the install just made it, and it was scanned then.
-      ASSERT_TRUE(Exists(mainExe_)) << "no install to update";
-      tov::KillProcessesByPath(mainExe_.c_str(), 5000);
+      // An earlier version, installed before the scanner started: not new
+      // to it.
+      tov::DeleteDirectoryTree(dir_.c_str());
+      LayDownInstall(dir_);
       ASSERT_TRUE(AppendTo(mainExe_, "an earlier version"));
     } else {
       // The folder is there to be watched (Wine reports no changes in a
