@@ -153,8 +153,11 @@ bool SwapMovingAside(const wchar_t* pending, const wchar_t* target) {
   };
   for (int i = 0; i < kAsideTries && !moved; ++i, ++number) {
     if (!AsidePathOf(aside, target, number)) return false;
-    // Never over an existing file: that name is another move's.
+    // Never over an existing file: that name is another move's, and the
+    // next name is tried. Any other failure is the target's own.
     moved = rename(target, aside);
+    DWORD error = GetLastError();
+    if (!moved && error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return false;
   }
   if (!moved) return false;
   if (!rename(pending, target)) {
