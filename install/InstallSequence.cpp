@@ -55,17 +55,20 @@ void RemoveMadeFolders(const wchar_t* path, const wchar_t* outermost) {
   }
 }
 
-// Puts the checked new program `pending` in place of `target`. When the
-// target runs, its copies are asked to end, and ended by force if they do
-// not; one that will not end even so is renamed aside. If the program still
-// cannot be put in place, a product this ended is started again, so that it
-// runs as before.
+// Puts the checked new program `pending` in place of `target`. A new file
+// held by another program (a scanner) is waited for first (FileRules.h).
+// When the target runs, its copies are asked to end, and ended by force if
+// they do not; one that will not end even so is renamed aside. If the
+// program still cannot be put in place, a product this ended is started
+// again, so that it runs as before.
 bool PutProgramInPlace(const wchar_t* pending, const wchar_t* target) {
   // A new file held by a scanner is waited for; one still held is no reason
   // to end the product, and nothing has been touched yet.
   if (!WaitWhileHeld(pending)) return false;
   if (SwapIntoPlace(pending, target)) return true;
-  auto swapWhileHeld = [&] { return RetryWhileHeld([&] { return SwapIntoPlace(pending, target); }); };
+  auto swapWhileHeld = [&] {
+    return RetryWhileHeld([&] { return SwapIntoPlace(pending, target); });
+  };
   EndResult ended = EndProcessesByPath(target, kEndWaitMs);
   if (ended != EndResult::NothingRan) {
     // A copy that ended by itself has let go of its file; Windows may hold
@@ -74,7 +77,8 @@ bool PutProgramInPlace(const wchar_t* pending, const wchar_t* target) {
     Sleep(kAfterForcedEndPauseMs);
     if (swapWhileHeld()) return true;
   } else if (swapWhileHeld()) {
-    // No copy runs: the installed file was held by a scanner.
+    // No copy runs: the installed file was held (by a scanner, say); one in
+    // use through another name of its file is moved aside below.
     return true;
   }
   if (SwapMovingAside(pending, target)) return true;
