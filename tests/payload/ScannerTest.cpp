@@ -103,14 +103,15 @@ class CScanner {
   std::wstring log_;
 };
 
-// Runs the built installer and clicks install once its window shows. When
-// the install completes the installer ends by itself; when it fails, the
-// error box is read and dismissed, and the window, back again, is closed.
+// Runs the installer whose main program is 8 MiB (TovelinSetupMid) and
+// clicks install once its window shows. When the install completes the
+// installer ends by itself; when it fails, the error box is read and
+// dismissed, and the window, back again, is closed.
 // The error box's text, empty if none showed; `ran` false if the installer
 // did not run to its end.
 std::wstring RunInstaller(bool& ran) {
   ran = false;
-  std::wstring exe = SetupExe(), cmd = L"\"" + exe + L"\"";
+  std::wstring exe = BuiltProgram(TOV_MID_SETUP_EXE), cmd = L"\"" + exe + L"\"";
   STARTUPINFOW si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
@@ -186,54 +187,64 @@ TEST_F(Scanner, InstallsWaitForAHeldFileWithinTheBoundAndFailCleanlyPastIt) {
       {"update, held past the bound", true, kLongHoldMs, false},
       {"update, held 1.5 s", true, kShortHoldMs, true},
   };
-  const std::string built = ReadFileBytes(ProductExe());
+  const std::string built = ReadFileBytes(BuiltProgram(TOV_MID_PRODUCT_EXE));
   ASSERT_FALSE(built.empty());
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    tov::KillProcessesByPath(mainExe_.c_str(), 5000);
-    if (row.update) {
-      // An earlier version, installed before the scanner started: not new
-      // to it.
-      tov::DeleteDirectoryTree(dir_.c_str());
-      LayDownInstall(dir_);
-      ASSERT_TRUE(AppendTo(mainExe_, "an earlier version"));
-    } else {
-      // The folder is there to be watched (Wine reports no changes in a
-      // folder made after the watch began), and empty.
-      ASSERT_FALSE(Exists(mainExe_)) << "not a first install";
-      CreateDirectoryW(dir_.c_str(), nullptr);
-      ASSERT_TRUE(IsDir(dir_));
-    }
-    State before = Snapshot();
-    const std::string installed = ReadFileBytes(mainExe_);
+    // A scanner on a busy machine can come too late for a new file (it is
+    // told of it only after it was renamed into place): the scene did not
+    // happen, and the row runs again, from the start.
+    for (int attempt = 1;; ++attempt) {
+      tov::KillProcessesByPath(mainExe_.c_str(), 5000);
+      if (Exists(uninstExe_)) RunToEnd(L"\"" + uninstExe_ + L"\" /S");
+      if (row.update) {
+        // An earlier version, installed before the scanner started: not new
+        // to it.
+        tov::DeleteDirectoryTree(dir_.c_str());
+        LayDownInstall(dir_);
+        ASSERT_TRUE(AppendTo(mainExe_, "an earlier version"));
+      } else {
+        // The folder is there to be watched (Wine reports no changes in a
+        // folder made after the watch began), and empty.
+        CreateDirectoryW(dir_.c_str(), nullptr);
+        ASSERT_TRUE(IsDir(dir_));
+        ASSERT_EQ(ListFolder(dir_).size(), 0u) << "not a first install";
+      }
+      State before = Snapshot();
+      const std::string installed = ReadFileBytes(mainExe_);
 
-    CScanner scanner(row.holdMs, {dir_, temp_});
-    ASSERT_TRUE(scanner.ready);
-    bool ran = false;
-    std::wstring error = RunInstaller(ran);
-    const std::string log = scanner.Log();
-    EXPECT_TRUE(ran) << "the installer did not run to its end";
-    // The scanner did hold the new program where the install put it.
-    EXPECT_TRUE(scanner.Held(std::wstring(kMainExe) + L".~tov.new")) << log;
-    if (row.completes) {
-      EXPECT_EQ(error, L"") << "the install failed\n" << log;
-      EXPECT_TRUE(ReadFileBytes(mainExe_) == built) << "the new program is not in place";
-      std::vector<DWORD> started;
-      for (int i = 0; i < 200 && (started = ProcessesOf(mainExe_)).empty(); ++i) Sleep(50);
-      EXPECT_EQ(started.size(), 1u) << "the new product does not run";
-      scanner.Stop();
-      // Only the two programs in the folder, nothing beside them.
-      std::vector<std::wstring> files = ListFolder(dir_);
-      EXPECT_EQ(files.size(), 2u);
-      EXPECT_TRUE(Exists(uninstExe_));
-    } else {
-      EXPECT_NE(error, L"") << "no error shown\n" << log;
-      EXPECT_TRUE(ReadFileBytes(mainExe_) == installed) << "the installed program changed";
-      scanner.Stop();
-      State after = Snapshot();
-      std::wstring changes = Difference(before, after);
-      EXPECT_TRUE(after == before) << "the failed install left changes:\n"
-                                   << std::string(changes.begin(), changes.end()) << log;
+      CScanner scanner(row.holdMs, {dir_, temp_});
+      ASSERT_TRUE(scanner.ready);
+      bool ran = false;
+      std::wstring error = RunInstaller(ran);
+      const std::string log = scanner.Log();
+      EXPECT_TRUE(ran) << "the installer did not run to its end";
+      if (!scanner.Held(std::wstring(kMainExe) + L".~tov.new")) {
+        ASSERT_LT(attempt, 3) << "the scanner never held the new program in time\n" << log;
+        printf("%s: the scanner came too late, again\n", row.name);
+        continue;
+      }
+      if (row.completes) {
+        EXPECT_EQ(error, L"") << "the install failed\n" << log;
+        EXPECT_TRUE(ReadFileBytes(mainExe_) == built) << "the new program is not in place";
+        std::vector<DWORD> started;
+        for (int i = 0; i < 200 && (started = ProcessesOf(mainExe_)).empty(); ++i) Sleep(50);
+        EXPECT_EQ(started.size(), 1u) << "the new product does not run";
+        scanner.Stop();
+        // Only the two programs in the folder, nothing beside them.
+        std::vector<std::wstring> files = ListFolder(dir_);
+        EXPECT_EQ(files.size(), 2u);
+        EXPECT_TRUE(Exists(uninstExe_));
+      } else {
+        EXPECT_NE(error, L"") << "no error shown\n" << log;
+        EXPECT_TRUE(ReadFileBytes(mainExe_) == installed) << "the installed program changed";
+        scanner.Stop();
+        State after = Snapshot();
+        std::wstring changes = Difference(before, after);
+        EXPECT_TRUE(after == before) << "the failed install left changes:\n"
+                                     << std::string(changes.begin(), changes.end()) << log;
+      }
+      break;
     }
   }
 }
