@@ -206,9 +206,8 @@ TEST_F(Scanner, InstallsWaitForAHeldFileWithinTheBoundAndFailCleanlyPastIt) {
       } else {
         // The folder is there to be watched (Wine reports no changes in a
         // folder made after the watch began), and empty.
-        CreateDirectoryW(dir_.c_str(), nullptr);
-        ASSERT_TRUE(IsDir(dir_));
-        ASSERT_EQ(ListFolder(dir_).size(), 0u) << "not a first install";
+        tov::DeleteDirectoryTree(dir_.c_str());
+        ASSERT_TRUE(CreateDirectoryW(dir_.c_str(), nullptr));
       }
       State before = Snapshot();
       const std::string installed = ReadFileBytes(mainExe_);
