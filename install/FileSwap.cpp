@@ -3,6 +3,7 @@
 #include <aclapi.h>
 
 #include "FileRules.h"
+#include "FileUtils.h"
 #include "Format.h"
 #include "Handles.h"
 #include "PathRules.h"
@@ -27,6 +28,11 @@ bool WithSuffix(wchar_t (&out)[MAX_PATH], const wchar_t* file, const wchar_t* su
   if (FormatW(out, L"%s%s", file, suffix)) return true;
   out[0] = L'\0';
   return false;
+}
+
+// A rename, written through, under the held-file rule (FileRules.h).
+bool RenameWhileHeld(const wchar_t* from, const wchar_t* to) {
+  return RetryWhileHeld([&] { return MoveFileExW(from, to, MOVEFILE_WRITE_THROUGH); });
 }
 
 // Copies every byte of `in` to `out` and flushes `out` to the disk.
@@ -106,8 +112,12 @@ bool AsidePathOf(wchar_t (&out)[MAX_PATH], const wchar_t* file, ULONGLONG number
 
 bool CopyFileWhole(const wchar_t* source, const wchar_t* target) {
   if (!IsFullPath(source) || !IsFullPath(target)) return false;
-  CFileHandle in(CreateFileW(source, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  CFileHandle in;
+  RetryWhileHeld([&] {
+    in.Reset(CreateFileW(source, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    return static_cast<bool>(in);
+  });
   DWORD attributes = GetFileAttributesW(source);
   FILETIME written;
   if (!in || attributes == INVALID_FILE_ATTRIBUTES ||
@@ -150,12 +160,16 @@ bool MoveFileWhole(const wchar_t* source, const wchar_t* target) {
   // Whole on the disk before it takes the new name: flushed where it lies
   // (a read-only file opens for reading only).
   ClearFileAttributes(source);
-  CFileHandle file(
-      CreateFileW(source, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  CFileHandle file;
+  RetryWhileHeld([&] {
+    file.Reset(CreateFileW(source, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr));
+    return static_cast<bool>(file);
+  });
   bool flushed = file && FlushFileBuffers(file.Get());
   file.Reset();
   // Without MOVEFILE_COPY_ALLOWED: only a rename within the volume.
-  bool moved = flushed && MoveFileExW(source, target, MOVEFILE_WRITE_THROUGH);
+  bool moved = flushed && RenameWhileHeld(source, target);
   DWORD error = GetLastError();
   if (!moved) {
     SetFileAttributesW(source, attributes);
@@ -192,8 +206,11 @@ bool RenameAside(const wchar_t* target, wchar_t (&aside)[MAX_PATH]) {
   ClearFileAttributes(target);
   for (int i = 0; i < kAsideTries; ++i, ++number) {
     if (!AsidePathOf(aside, target, number)) return false;
-    // Never over an existing file: that name is another move's.
-    if (MoveFileExW(target, aside, MOVEFILE_WRITE_THROUGH)) return true;
+    // Never over an existing file: that name is another move's, and the
+    // next name is tried. Any other failure is the target's own.
+    if (RenameWhileHeld(target, aside)) return true;
+    DWORD error = GetLastError();
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) break;
   }
   aside[0] = L'\0';
   return false;
@@ -204,8 +221,8 @@ bool RenameAside(const wchar_t* target, wchar_t (&aside)[MAX_PATH]) {
 bool SwapMovingAside(const wchar_t* pending, const wchar_t* target) {
   wchar_t aside[MAX_PATH];
   if (!IsFullPath(pending) || !RenameAside(target, aside)) return false;
-  if (!MoveFileExW(pending, target, MOVEFILE_WRITE_THROUGH)) {
-    MoveFileExW(aside, target, MOVEFILE_WRITE_THROUGH);
+  if (!RenameWhileHeld(pending, target)) {
+    RenameWhileHeld(aside, target);
     return false;
   }
   // Deleted at the next restart (administrators only, as the installer
@@ -218,7 +235,7 @@ bool MoveAside(const wchar_t* target) {
   wchar_t aside[MAX_PATH];
   if (!RenameAside(target, aside)) return false;
   if (MoveFileExW(aside, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) return true;
-  MoveFileExW(aside, target, MOVEFILE_WRITE_THROUGH);
+  RenameWhileHeld(aside, target);
   return false;
 }
 
@@ -238,7 +255,8 @@ bool RecoverSwap(const wchar_t* target) {
         FormatW(latest, L"%s", path);
       }
     });
-    if (latest[0]) MoveFileExW(latest, target, MOVEFILE_WRITE_THROUGH);
+    if (latest[0])
+      RenameWhileHeld(latest, target);
   }
   DeleteAsideFiles(target);
   // Only a plain file of that name is ours; DeleteFileForce never deletes a folder.
@@ -247,8 +265,10 @@ bool RecoverSwap(const wchar_t* target) {
 
 bool DeleteAsideFiles(const wchar_t* target) {
   bool all = true;
+  // A copy that still runs keeps its file (it goes at the next restart):
+  // no use waiting for it as for a held file.
   ForEachAsideFile(target, [&](const wchar_t* path, ULONGLONG) {
-    if (!DeleteFileForce(path)) all = false;
+    if (IsProgramRunning(path) || !DeleteFileForce(path)) all = false;
   });
   return all;
 }

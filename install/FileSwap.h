@@ -44,9 +44,10 @@ bool MoveFileWhole(const wchar_t* source, const wchar_t* target);
 
 // Puts `pending` in place of `target` (which may be missing) by one rename
 // that replaces it, written through to the disk; a read-only target is
-// replaced too. False when the target cannot be replaced (a running
-// program, say): `pending` and the target are then as they were, but for the
-// target's read-only attribute.
+// replaced too. One try: a target in use by a running program fails at once
+// rather than be waited on (callers wait for a held file under the rule in
+// FileRules.h). False when the target cannot be replaced: `pending` and the
+// target are then as they were, but for the target's read-only attribute.
 bool SwapIntoPlace(const wchar_t* pending, const wchar_t* target);
 
 // For a target that cannot be replaced because it is in use: Windows lets a

@@ -17,13 +17,11 @@ bool IsDirectoryWritable(const wchar_t* folder) {
     wchar_t name[16], probe[MAX_PATH];
     if (!FormatW(name, L"%d.tmp", FreshNumber(tick, attempt)) || !JoinPath(probe, folder, name))
       return false;
-    CFileHandle probeFile(CreateFileW(probe, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (probeFile) {
-      probeFile.Reset();
-      DeleteFileW(probe);
-      return true;
-    }
+    // Deleted as it is closed: held exclusively until then, no scanner can
+    // open it and keep it from going.
+    CFileHandle probeFile(CreateFileW(probe, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (probeFile) return true;
     DWORD err = GetLastError();
     if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) return false;
   }

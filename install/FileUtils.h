@@ -21,7 +21,7 @@ inline int FreshNumber(int first, int i) {
 
 // True if a new file can be created in the folder. The probe file has a
 // fresh name and is created only if no file of that name exists, so nothing
-// already in the folder is ever touched; it is deleted again.
+// already in the folder is ever touched; it is deleted as it is closed.
 bool IsDirectoryWritable(const wchar_t* folder);
 
 // Deletes the folder with everything in it, read-only and hidden entries

@@ -59,25 +59,42 @@ void RemoveMadeFolders(const wchar_t* path, const wchar_t* outermost) {
 // the uninstaller none.
 enum class Program { Product, Uninstaller };
 
-// Puts the checked new program `pending` in place of `target`. When the
-// target runs, its copies are asked to end. A copy of the product that does
-// not end within the wait is never ended: its file is renamed aside and the
-// copy runs on until it ends by itself. The uninstaller holds no work of
-// the user's, and a copy of it renamed aside would, told "yes" later,
-// remove the new install: it is ended by force if it does not end. If the
-// program still cannot be put in place, a product this ended is started
-// again, so that it runs as before.
+// Puts the checked new program `pending` in place of `target`. A new file
+// held by another program (a scanner) is waited for first (FileRules.h): a
+// held file is no reason to ask anything to end. When the target runs, its
+// copies are asked to end. A copy of the product that does not end within
+// the wait is never ended: its file is renamed aside and the copy runs on
+// until it ends by itself. The uninstaller holds no work of the user's, and
+// a copy of it renamed aside would, told "yes" later, remove the new
+// install: it is ended by force if it does not end. If the program still
+// cannot be put in place, a product this ended is started again, so that
+// it runs as before.
 bool PutProgramInPlace(const wchar_t* pending, const wchar_t* target, Program program) {
+  if (!WaitWhileHeld(pending)) return false;
+  // One try first: a target in use by the running product is the common case,
+  // and its copies are asked at once.
   if (SwapIntoPlace(pending, target)) return true;
+  auto swapWhileHeld = [&] {
+    return RetryWhileHeld([&] { return SwapIntoPlace(pending, target); });
+  };
   EndResult ended = EndProcessesByPath(
       target, kEndWaitMs,
       program == Program::Product ? IfStillRunning::Leave : IfStillRunning::EndByForce);
-  // A copy that ended by itself has let go of its file; Windows may hold
-  // the file of one ended by force a moment longer.
-  if (ended == EndResult::EndedAsked && SwapIntoPlace(pending, target)) return true;
-  if (ended == EndResult::EndedAsked || ended == EndResult::EndedByForce) {
-    Sleep(kAfterForcedEndPauseMs);
-    if (SwapIntoPlace(pending, target)) return true;
+  switch (ended) {
+    case EndResult::EndedByForce:
+      // Windows may hold the file of a process ended by force a moment
+      // longer than the process.
+      Sleep(kAfterForcedEndPauseMs);
+      [[fallthrough]];
+    case EndResult::EndedAsked:
+    case EndResult::NothingRan:
+      // Nothing runs it (any more): the file may still be held, by a
+      // scanner say. One in use through another name of its file is moved
+      // aside below.
+      if (swapWhileHeld()) return true;
+      break;
+    case EndResult::StillRunning:
+      break;
   }
   if (program == Program::Product && SwapMovingAside(pending, target)) return true;
   if (program == Program::Product && ended == EndResult::EndedAsked) StartProduct(target);

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include "FileRules.h"
 #include "Handles.h"
 #include "Product.h"
 #include "ZipReader.h"
@@ -48,8 +49,12 @@ bool FindPayloadEntry(const wchar_t* name, uint32_t* size, uint32_t* crc) {
 bool MatchesPayloadEntry(const wchar_t* file, const wchar_t* name) {
   uint32_t size = 0, crc = 0;
   if (!file || !name || !FindPayloadEntry(name, &size, &crc)) return false;
-  CFileHandle in(CreateFileW(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
+  CFileHandle in;
+  RetryWhileHeld([&] {
+    in.Reset(CreateFileW(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return static_cast<bool>(in);
+  });
   if (!in) return false;
   unsigned char buffer[16384];
   uint64_t total = 0;

@@ -15,8 +15,6 @@ namespace {
 
 constexpr const wchar_t* kCopyFolderFormat = L"%sTovUninst%u";  // temp path ends in '\'
 constexpr int kFolderTries = 100;
-constexpr int kDeleteTries = 25;  // the image may stay locked briefly after exit
-constexpr DWORD kDeleteRetryMs = 200;
 
 bool IsUninstallerName(const wchar_t* path) {
   return CompareStringOrdinal(FileNameOf(path), -1, kUninstExe, -1, TRUE) == CSTR_EQUAL;
@@ -69,7 +67,7 @@ bool StartSelfRemoval(const wchar_t* selfPath) {
   CHandle self;
   if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), self.Put(),
                        SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0)) {
-    DeleteFileW(copy);
+    DeleteFileForce(copy);
     RemoveDirectoryW(folder);
     return false;
   }
@@ -85,7 +83,7 @@ bool StartSelfRemoval(const wchar_t* selfPath) {
                          selfPath) &&
                  CreateProcessW(copy, cmd, nullptr, nullptr, TRUE, 0, nullptr, folder, &si, &pi);
   if (!started) {
-    DeleteFileW(copy);
+    DeleteFileForce(copy);
     RemoveDirectoryW(folder);
     return false;
   }
@@ -114,7 +112,9 @@ SelfRemovalResult RunSelfRemoval(const wchar_t* processHandle, const wchar_t* ta
   }
 
   SelfRemovalResult result = kSelfRemoved;
-  bool gone = DeleteFileForce(target, kDeleteTries, kDeleteRetryMs);
+  // The image may stay locked briefly after exit, and a scanner may hold it:
+  // waited for under the held-file rule.
+  bool gone = DeleteFileForce(target);
   wchar_t folder[MAX_PATH];
   if (gone) {
     // Removed only if empty: files the install did not put there stay.

@@ -16,8 +16,6 @@ namespace tov {
 namespace {
 
 constexpr DWORD kEndTimeoutMs = 5000;  // as the install waits for the product
-constexpr int kDeleteTries = 10;       // an ended process may hold its file a moment longer
-constexpr DWORD kDeleteRetryMs = 200;
 
 // Strips one pair of enclosing quotes, in place.
 wchar_t* Unquote(wchar_t* s) {
@@ -106,16 +104,16 @@ UninstallResult CUninstaller::Remove(RetryWhileRunning retry) {
   // linked, so that it can be uninstalled later.
   bool atRestart = false;
   for (;;) {
-    EndResult ended = EndProcessesByPath(m_mainExe, kEndTimeoutMs, IfStillRunning::Leave);
-    // A copy still running holds its file: no use trying it more than once.
-    bool running = ended == EndResult::StillRunning;
-    if (DeleteFileForce(m_mainExe, running ? 1 : kDeleteTries, kDeleteRetryMs)) break;
-    if (!running) return kUninstallIncomplete;
+    if (EndProcessesByPath(m_mainExe, kEndTimeoutMs, IfStillRunning::Leave) !=
+        EndResult::StillRunning) {
+      if (!DeleteFileForce(m_mainExe)) return kUninstallIncomplete;
+      break;
+    }
     if (retry) {
       if (!retry()) return kUninstallCancelled;
       continue;
     }
-    if (!MoveAside(m_mainExe)) return kUninstallIncomplete;
+    if (PathExists(m_mainExe) && !MoveAside(m_mainExe)) return kUninstallIncomplete;
     // Entries run in order: the folder after the file in it, and only if
     // empty by then.
     MoveFileExW(m_installDir, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
@@ -129,7 +127,7 @@ UninstallResult CUninstaller::Remove(RetryWhileRunning retry) {
 
   // Links are decided by their target before anything else changes.
   for (const Link& link : m_links)
-    if (OwnsLink(link) && !DeleteFileForce(link.file, kDeleteTries, kDeleteRetryMs))
+    if (OwnsLink(link) && !DeleteFileForce(link.file))
       complete = false;
   // The group goes only if nothing else is left in it.
   if (m_programsDir[0]) RemoveDirectoryW(m_programsDir);

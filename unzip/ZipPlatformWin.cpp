@@ -7,9 +7,15 @@ namespace zipos {
 bool IsValid(ZipFileHandle h) { return h != INVALID_HANDLE_VALUE; }
 ZipFileHandle InvalidHandle() { return INVALID_HANDLE_VALUE; }
 
+// Opens and creates wait for a file held by a scanner (FileRules.h).
 ZipFileHandle OpenRead(const wchar_t* path) {
-  return ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = INVALID_HANDLE_VALUE;
+  tov::RetryWhileHeld([&] {
+    h = ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return h != INVALID_HANDLE_VALUE;
+  });
+  return h;
 }
 
 void Close(ZipFileHandle h) {
@@ -35,7 +41,12 @@ bool Read(ZipFileHandle h, void* buf, uint32_t n, uint32_t* got) {
 }
 
 ZipFileHandle CreateForWrite(const wchar_t* path, uint32_t attributes) {
-  return ::CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr);
+  HANDLE h = INVALID_HANDLE_VALUE;
+  tov::RetryWhileHeld([&] {
+    h = ::CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr);
+    return h != INVALID_HANDLE_VALUE;
+  });
+  return h;
 }
 
 bool Write(ZipFileHandle h, const void* buf, uint32_t n) {

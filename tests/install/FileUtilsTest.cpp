@@ -69,12 +69,90 @@ TEST(DeleteFileForce, DeletesWhateverTheAttributesAndLeavesWhatCannotGo) {
   HANDLE open = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, open);
-  EXPECT_FALSE(tov::DeleteFileForce(held.c_str(), 2, 10));
+  EXPECT_FALSE(tov::DeleteFileForce(held.c_str()));
   CloseHandle(open);
   EXPECT_TRUE(Exists(held));
   EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
             GetFileAttributesW(held.c_str()) &
                 (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+}
+
+namespace {
+
+// Holds `path` open for reading, sharing reading only, as a scanner does,
+// for `ms` from its start; the hold is in place once the object is made.
+class CScannerHold {
+ public:
+  CScannerHold(const std::wstring& path, DWORD ms) : ms_(ms) {
+    file_ = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                        nullptr);
+    thread_ = CreateThread(nullptr, 0, Release, this, 0, nullptr);
+  }
+  ~CScannerHold() {
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+  }
+  bool Held() const { return file_ != INVALID_HANDLE_VALUE && thread_; }
+
+ private:
+  static DWORD WINAPI Release(void* self) {
+    auto* hold = static_cast<CScannerHold*>(self);
+    Sleep(hold->ms_);
+    CloseHandle(hold->file_);
+    return 0;
+  }
+  HANDLE file_;
+  HANDLE thread_;
+  DWORD ms_;
+};
+
+}  // namespace
+
+// The held-file rule: a step on a file that a scanner holds is tried again
+// until the hold ends, if it ends within the bound; a hold longer than the
+// bound fails the step as before, and other errors fail at once.
+TEST(RetryWhileHeld, WaitsOutAHoldWithinTheBoundOnly) {
+  ScratchDir dir;
+  const std::wstring file = dir / L"new.exe", moved = dir / L"moved.exe";
+  struct Row {
+    const char* step;
+    DWORD holdMs;
+    bool done;
+  } rows[] = {
+      {"delete", 400, true},
+      {"delete", tov::kHeldWaitMs + 1500, false},
+      {"rename", 400, true},
+      {"rename", tov::kHeldWaitMs + 1500, false},
+      {"wait", 400, true},
+      {"wait", tov::kHeldWaitMs + 1500, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.step) + " held " + std::to_string(row.holdMs) + " ms");
+    DeleteFileW(moved.c_str());
+    ASSERT_TRUE(WriteBytes(file, "x"));
+    bool done;
+    {
+      CScannerHold hold(file, row.holdMs);
+      ASSERT_TRUE(hold.Held());
+      if (!strcmp(row.step, "delete")) {
+        done = tov::DeleteFileForce(file.c_str());
+      } else if (!strcmp(row.step, "rename")) {
+        done = tov::RetryWhileHeld([&] { return MoveFileExW(file.c_str(), moved.c_str(), 0); });
+      } else {
+        done = tov::WaitWhileHeld(file.c_str());
+      }
+    }
+    EXPECT_EQ(row.done, done);
+    if (!strcmp(row.step, "delete")) {
+      EXPECT_EQ(!done, Exists(file));
+    } else if (!strcmp(row.step, "rename")) {
+      EXPECT_EQ(done, Exists(moved));
+    }
+  }
+  // Another error fails as it is, its reason kept.
+  EXPECT_FALSE(tov::RetryWhileHeld(
+      [&] { return MoveFileExW((dir / L"missing").c_str(), moved.c_str(), 0); }));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
 }
 
 TEST(IsDirectoryWritable, RejectsMissingFoldersAndFiles) {
