@@ -3,7 +3,6 @@
 #include <aclapi.h>
 
 #include "FileRules.h"
-#include "FileUtils.h"
 #include "Format.h"
 #include "Handles.h"
 #include "PathRules.h"
@@ -265,10 +264,11 @@ bool RecoverSwap(const wchar_t* target) {
 
 bool DeleteAsideFiles(const wchar_t* target) {
   bool all = true;
-  // A copy that still runs keeps its file (it goes at the next restart):
-  // no use waiting for it as for a held file.
+  // Tried once: a copy that still runs keeps its file (denied, as a held
+  // file is, but for as long as the copy runs), and what stays goes at the
+  // next restart, as registered when it was moved.
   ForEachAsideFile(target, [&](const wchar_t* path, ULONGLONG) {
-    if (IsProgramRunning(path) || !DeleteFileForce(path)) all = false;
+    if (!DeleteFileForce(path, 0)) all = false;
   });
   return all;
 }

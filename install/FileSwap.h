@@ -74,7 +74,8 @@ bool MoveAside(const wchar_t* target);
 bool RecoverSwap(const wchar_t* target);
 
 // Deletes the aside files of `target` that can go (those of copies that no
-// longer run). True if none is left.
+// longer run), each tried once: one held stays for the next restart. True if
+// none is left.
 bool DeleteAsideFiles(const wchar_t* target);
 
 }  // namespace tov

@@ -27,7 +27,7 @@ bool WaitWhileHeld(const wchar_t* path) {
   });
 }
 
-bool DeleteFileForce(const wchar_t* path) {
+bool DeleteFileForce(const wchar_t* path, DWORD waitMs) {
   DWORD attr = GetFileAttributesW(path);
   if (attr == INVALID_FILE_ATTRIBUTES) return true;
   if (attr & FILE_ATTRIBUTE_DIRECTORY) return false;
@@ -38,7 +38,7 @@ bool DeleteFileForce(const wchar_t* path) {
     if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return true;
     SetLastError(error);
     return false;
-  });
+  }, waitMs);
   if (!gone) SetFileAttributesW(path, attr);
   return gone;
 }

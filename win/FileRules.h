@@ -35,12 +35,12 @@ constexpr DWORD kHeldRetryMs = 20;
 bool IsHeldError(DWORD error);
 
 // Runs `step` (a callable returning true on success, the reason in
-// GetLastError on failure) under the rule above.
+// GetLastError on failure) under the rule above; `waitMs` 0 tries it once.
 template <class Step>
-bool RetryWhileHeld(Step step) {
+bool RetryWhileHeld(Step step, DWORD waitMs = kHeldWaitMs) {
   if (step()) return true;
   DWORD start = GetTickCount();
-  while (IsHeldError(GetLastError()) && GetTickCount() - start < kHeldWaitMs) {
+  while (IsHeldError(GetLastError()) && GetTickCount() - start < waitMs) {
     Sleep(kHeldRetryMs);
     if (step()) return true;
   }
@@ -52,9 +52,10 @@ bool RetryWhileHeld(Step step) {
 // held then, or cannot be opened at all (a missing file, say).
 bool WaitWhileHeld(const wchar_t* path);
 
-// Deletes a file whatever its attributes, under the rule above. True if it
-// is gone afterwards (also when there was none); false for a folder, which
-// is never deleted here. A file that stays keeps its attributes.
-bool DeleteFileForce(const wchar_t* path);
+// Deletes a file whatever its attributes, under the rule above (`waitMs` as
+// for RetryWhileHeld). True if it is gone afterwards (also when there was
+// none); false for a folder, which is never deleted here. A file that stays
+// keeps its attributes.
+bool DeleteFileForce(const wchar_t* path, DWORD waitMs = kHeldWaitMs);
 
 }  // namespace tov

@@ -218,7 +218,10 @@ TEST_F(Scanner, InstallsWaitForAHeldFileWithinTheBoundAndFailCleanlyPastIt) {
       std::wstring error = RunInstaller(ran);
       const std::string log = scanner.Log();
       EXPECT_TRUE(ran) << "the installer did not run to its end";
-      if (!scanner.Held(std::wstring(kMainExe) + L".~tov.new")) {
+      // The new program is the staged one, moved beside the installed one
+      // (flushed first, which waits while it is held), or its pending file.
+      if (!scanner.Held(std::wstring(tov::kUnpackSub) + L"\\" + kMainExe) &&
+          !scanner.Held(std::wstring(kMainExe) + L".~tov.new")) {
         ASSERT_LT(attempt, 3) << "the scanner never held the new program in time\n" << log;
         printf("%s: the scanner came too late, again\n", row.name);
         continue;
