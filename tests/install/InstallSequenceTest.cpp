@@ -622,6 +622,32 @@ TEST_F(InstallSequence, UpdateWithTheUninstallerHeldLeavesTheProductRunning) {
   EndProduct(dir);
 }
 
+// A running uninstaller (its question on screen) holds no work of the
+// user's: it is asked to end, then ended by force. When its file still
+// cannot go in place (held open by another program), the install fails, and
+// the uninstaller is not started again: only the product ever is.
+TEST_F(InstallSequence, EndedUninstallerIsNotStartedAgain) {
+  const std::wstring dir = L"C:\\tov tests\\uninstaller running";
+  ASSERT_EQ(Install(dir), tov::WM_INSTALL_FINISHED);
+  EndProduct(dir);
+  ASSERT_TRUE(tov::RunProgram(UninstOf(dir).c_str(), SW_SHOW, 0));
+  HWND question = nullptr;
+  for (int i = 0; i < 200 && !(question = FindWindowW(L"#32770", L"Tovelin 卸载")); ++i) Sleep(50);
+  ASSERT_TRUE(question) << "the uninstaller's question did not show";
+  const std::vector<DWORD> asking = ProcessesOf(UninstOf(dir));
+  ASSERT_EQ(asking.size(), 1u);
+  HANDLE held = CreateFileW(UninstOf(dir).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  BoxSeen box;
+  EXPECT_EQ(Install(dir, true, &box), tov::WM_INSTALL_FAILED);
+  CloseHandle(held);
+  ExpectErrorBox(box);
+  Sleep(1000);  // a second start would show by now
+  EXPECT_TRUE(ProcessesOf(UninstOf(dir)).empty()) << "the uninstaller runs (again)";
+  KillProcessesOf(UninstOf(dir));
+}
+
 // Files of the user's beside the programs whose names an update might have
 // used (backups, say) are neither deleted nor put in the program's place.
 TEST_F(InstallSequence, UsersFilesBesideTheProgramsAreLeftAlone) {
