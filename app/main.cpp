@@ -37,14 +37,12 @@ int Run(LPWSTR /*commandLine: not used*/, int showCmd) {
     // COM and the install paths only now, once the window is shown and
     // painted: the window needs neither, and their DLLs are delay-loaded
     // (app/DelayLoad.cmake), so shell32 and ole32 with what they pull in
-    // load here rather than before the window. COM starts on this thread
-    // first, so that this apartment is the process's main one. The worker
-    // stages meanwhile; it reads the paths only for the install, which this
-    // thread asks for once they are set.
-    CInstallProgress& install = CInstallProgress::GetInstance();  // made here, before the worker
+    // load here rather than before the window. Both come before the worker,
+    // which reads the paths; COM starts on this thread first, so that this
+    // apartment is the process's main one.
     CoInitialize(nullptr);
+    CInstallProgress::GetInstance().InitDefaultPaths();
     StartWorkerThread();
-    install.InitDefaultPaths();
     result = loop.Run();
     CoUninitialize();
   }

@@ -4,12 +4,10 @@
 // created on first use and never destroyed.
 //
 // Shared by the UI thread and the worker without a lock; message order keeps
-// them apart. The UI thread makes the object before the worker starts and
-// resolves the paths (InitDefaultPaths) while the worker stages, before it
-// asks for the install, the only step of the worker's that reads them; the
-// worker alone writes the staging fields and the notify window; the UI
-// thread reads m_bPrepared and m_strTempDir when the window closes
-// (RemoveTempFiles).
+// them apart. The UI thread resolves the paths (InitDefaultPaths) before the
+// worker starts; the worker alone writes the staging fields and the notify
+// window; the UI thread reads m_bPrepared and m_strTempDir when the window
+// closes (RemoveTempFiles).
 #include <windows.h>
 
 namespace tov {
