@@ -47,7 +47,7 @@ run_one() {
   wineserver -p; wine wineboot >/dev/null 2>&1
   install "$exe"
   wait $wpid || true
-  i=0; while [ $i -lt 300 ] && [ -z "$(product_windows)" ]; do sleep 0.01; i=$((i + 1)); done
+  n=0; while [ $n -lt 300 ] && [ -z "$(product_windows)" ]; do sleep 0.01; n=$((n + 1)); done
   old=$(product_windows)
   ok=1
   [ -n "$old" ] || ok=0
