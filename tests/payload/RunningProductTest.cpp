@@ -29,18 +29,6 @@ constexpr int kInstallButton = 1000;  // IDC_BTN_INSTALL
 constexpr const wchar_t* kInstallerTitle = L"Tovelin 安装";
 constexpr const char* kSavedAtSessionEnd = "saved at session end\r\n";
 
-std::string ReadFileBytes(const std::wstring& path) {
-  std::string bytes;
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
-  if (h == INVALID_HANDLE_VALUE) return bytes;
-  char buf[65536];
-  DWORD got = 0;
-  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got) bytes.append(buf, got);
-  CloseHandle(h);
-  return bytes;
-}
-
 // A top-level window of process `pid` with the given class, or null.
 struct WindowSearch {
   DWORD pid;

@@ -19,6 +19,8 @@ std::wstring SetupExe();    // TovelinSetup.exe
 std::wstring Join(const std::wstring& folder, const std::wstring& name);
 bool Exists(const std::wstring& path);
 void WriteTextFile(const std::wstring& path, const char* text);
+// A file's bytes, empty if it cannot be read (shared as a scanner shares).
+std::string ReadFileBytes(const std::wstring& path);
 
 // Everything a user sees of the prefix that an install may change: the
 // files and folders under C:\users and C:\ProgramData, and the registry
