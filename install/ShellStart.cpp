@@ -16,13 +16,50 @@ namespace tov {
 
 namespace {
 
-// The shell's dispatch object, by the way in ShellStart.h. Null if any step
-// fails.
-IShellDispatch2* FindShellDispatch() {
+// What the lookup found: the shell's dispatch object, held together with
+// the objects the lookup went through to reach it. Letting go of each of
+// those is a call into the shell; held here, they go when the dispatch
+// object goes, after the starts, so the first start does not wait for them.
+class CFoundShell final : public IUnknown {
+ public:
   CComPtr<IShellWindows> windows;
-  if (FAILED(CoCreateInstance(kClsidShellWindows, nullptr, CLSCTX_ALL, kIidShellWindows,
-                              windows.PutVoid())))
-    return nullptr;
+  CComPtr<IDispatch> desktop;
+  CComPtr<IServiceProvider> services;
+  CComPtr<IShellBrowser> browser;
+  CComPtr<IShellView> view;
+  CComPtr<IDispatch> background;
+  CComPtr<IShellFolderViewDual> folderView;
+  CComPtr<IDispatch> application;
+  CComPtr<IShellDispatch2> shell;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!IsEqualIID(iid, kIidUnknown)) return E_NOINTERFACE;
+    AddRef();
+    *out = static_cast<IUnknown*>(this);
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&m_refs); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    LONG refs = InterlockedDecrement(&m_refs);
+    if (!refs) delete this;
+    return refs;
+  }
+
+ private:
+  volatile LONG m_refs = 1;
+};
+
+// Takes `found` from the shell windows object to the shell's dispatch
+// object. False if any step fails.
+bool LookUp(CFoundShell& found) {
+  // The object the shell registers from its own process. Allowing an
+  // in-process server as well makes COM try one first, which under Wine
+  // loads the browser's DLLs (ieframe, urlmon, wininet) for nothing.
+  if (FAILED(CoCreateInstance(kClsidShellWindows, nullptr, CLSCTX_LOCAL_SERVER, kIidShellWindows,
+                              found.windows.PutVoid())))
+    return false;
 
   // The desktop's own window: its location is the desktop folder.
   VARIANT location = {};
@@ -30,30 +67,36 @@ IShellDispatch2* FindShellDispatch() {
   location.lVal = CSIDL_DESKTOP;
   VARIANT root = {};
   LONG hwnd = 0;
-  CComPtr<IDispatch> desktop;
-  if (windows->FindWindowSW(&location, &root, SWC_DESKTOP, &hwnd, SWFO_NEEDDISPATCH,
-                            reinterpret_cast<IDispatch**>(desktop.PutVoid())) != S_OK ||
-      !desktop)
-    return nullptr;
+  if (found.windows->FindWindowSW(&location, &root, SWC_DESKTOP, &hwnd, SWFO_NEEDDISPATCH,
+                                  reinterpret_cast<IDispatch**>(found.desktop.PutVoid())) != S_OK ||
+      !found.desktop)
+    return false;
 
-  CComPtr<IServiceProvider> services;
-  CComPtr<IShellBrowser> browser;
-  CComPtr<IShellView> view;
-  CComPtr<IDispatch> background;
-  CComPtr<IShellFolderViewDual> folderView;
-  CComPtr<IDispatch> application;
-  IShellDispatch2* shell = nullptr;
-  if (FAILED(desktop->QueryInterface(kIidServiceProvider, services.PutVoid())) ||
-      FAILED(services->QueryService(kSidTopLevelBrowser, kIidShellBrowser, browser.PutVoid())) ||
-      FAILED(browser->QueryActiveShellView(reinterpret_cast<IShellView**>(view.PutVoid()))) ||
-      !view ||
-      FAILED(view->GetItemObject(SVGIO_BACKGROUND, kIidDispatch, background.PutVoid())) ||
-      FAILED(background->QueryInterface(kIidShellFolderViewDual, folderView.PutVoid())) ||
-      FAILED(folderView->get_Application(reinterpret_cast<IDispatch**>(application.PutVoid()))) ||
-      !application ||
-      FAILED(application->QueryInterface(kIidShellDispatch2, reinterpret_cast<void**>(&shell))))
+  return SUCCEEDED(found.desktop->QueryInterface(kIidServiceProvider, found.services.PutVoid())) &&
+         SUCCEEDED(found.services->QueryService(kSidTopLevelBrowser, kIidShellBrowser,
+                                                found.browser.PutVoid())) &&
+         SUCCEEDED(found.browser->QueryActiveShellView(
+             reinterpret_cast<IShellView**>(found.view.PutVoid()))) &&
+         found.view &&
+         SUCCEEDED(found.view->GetItemObject(SVGIO_BACKGROUND, kIidDispatch,
+                                             found.background.PutVoid())) &&
+         SUCCEEDED(found.background->QueryInterface(kIidShellFolderViewDual,
+                                                    found.folderView.PutVoid())) &&
+         SUCCEEDED(found.folderView->get_Application(
+             reinterpret_cast<IDispatch**>(found.application.PutVoid()))) &&
+         found.application &&
+         SUCCEEDED(found.application->QueryInterface(kIidShellDispatch2, found.shell.PutVoid()));
+}
+
+// The shell's dispatch object, by the way in ShellStart.h, in a
+// CFoundShell (one reference, the caller's). Null if any step fails.
+IUnknown* FindShell() {
+  auto* found = new (std::nothrow) CFoundShell;
+  if (found && !LookUp(*found)) {
+    found->Release();
     return nullptr;
-  return shell;
+  }
+  return found;
 }
 
 bool ShellExecuteWith(IShellDispatch2* shell, const wchar_t* path, int show) {
@@ -73,9 +116,8 @@ bool ShellExecuteWith(IShellDispatch2* shell, const wchar_t* path, int show) {
   return SUCCEEDED(shell->ShellExecute(file.Get(), none, folder, none, showCommand));
 }
 
-IUnknown* FindShell() { return FindShellDispatch(); }
 bool ExecuteThroughShell(IUnknown* shell, const wchar_t* path, int show) {
-  return ShellExecuteWith(static_cast<IShellDispatch2*>(shell), path, show);
+  return ShellExecuteWith(static_cast<CFoundShell*>(shell)->shell.Get(), path, show);
 }
 constexpr ShellSteps kShellSteps = {FindShell, ExecuteThroughShell};
 
