@@ -200,14 +200,18 @@ void CDlgNewInstall::OnContrastThemeChange() {
 
 LRESULT CDlgNewInstall::OnBtnInstall() {
   if (m_installing) return 0;
-  ShowWindow(m_hWnd, SW_HIDE);
   // The worker installs after staging has finished (its queue keeps the
-  // order). Should the request not reach it, the window comes back rather
-  // than leaving a hidden process that nothing ends.
+  // order). It is asked before the window hides: hiding waits on the
+  // window system, and the install need not. Should the request not reach
+  // it, the window stays up rather than leaving a hidden process that
+  // nothing ends.
   HWND worker = GetUtilWindowHandle();
   m_installing =
       worker && PostMessageW(worker, WM_START_INSTALL, reinterpret_cast<WPARAM>(m_hWnd), 0);
-  if (!m_installing) OnInstallFailed();
+  if (m_installing)
+    ShowWindow(m_hWnd, SW_HIDE);
+  else
+    OnInstallFailed();
   return 0;
 }
 
