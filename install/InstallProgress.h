@@ -7,7 +7,9 @@
 // them apart. The UI thread resolves the paths (InitDefaultPaths) before the
 // worker starts; the worker alone writes the staging fields and the notify
 // window; the UI thread reads m_bPrepared and m_strTempDir when the window
-// closes (RemoveTempFiles).
+// closes (RemoveTempFiles). Once the programs are in place, a thread of the
+// worker's reads the paths to make the install known, beside the product's
+// start.
 #include <windows.h>
 
 namespace tov {

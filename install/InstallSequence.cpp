@@ -2,12 +2,14 @@
 // ones and checked, then put in place of them (the running copy ended), the
 // product registered and linked and the installed product started. Runs on
 // the worker thread, after staging.
+#include <objbase.h>
 #include <shlwapi.h>
 
 #include "FileRules.h"
 #include "FileSwap.h"
 #include "FileUtils.h"
 #include "Format.h"
+#include "Handles.h"
 #include "InstallProgress.h"
 #include "PathRules.h"
 #include "PayloadCheck.h"
@@ -101,6 +103,20 @@ bool PutProgramInPlace(const wchar_t* pending, const wchar_t* target, Program pr
   return false;
 }
 
+// Makes the install `param` (the CInstallProgress) known: its uninstall
+// entry, App Paths, the links and the broadcast. Each does what it can; a
+// failure loses only that one. Any thread: it starts COM for the links.
+DWORD WINAPI MakeInstallKnown(void* param) {
+  HRESULT com = CoInitialize(nullptr);
+  auto* install = static_cast<CInstallProgress*>(param);
+  install->WriteUninstallEntry();
+  install->WriteAppPath();
+  install->CreateShortcuts();
+  BroadcastSettingChangeAsync();
+  if (SUCCEEDED(com)) CoUninitialize();
+  return 0;
+}
+
 }  // namespace
 
 void CInstallProgress::Install(HWND notifyWnd) {
@@ -168,12 +184,15 @@ void CInstallProgress::Install(HWND notifyWnd) {
     return fail();
   }
 
-  // The product needs none of what follows: it starts first.
+  // The product needs none of what makes the install known, nor that the
+  // product: they go side by side, and both are done before the report.
+  // Without a thread for it, it follows the start.
+  CHandle known(CreateThread(nullptr, 0, MakeInstallKnown, this, 0, nullptr));
   StartProduct(mainTarget);
-  WriteUninstallEntry();
-  WriteAppPath();
-  CreateShortcuts();
-  BroadcastSettingChangeAsync();
+  if (known)
+    WaitForSingleObject(known.Get(), INFINITE);
+  else
+    MakeInstallKnown(this);
   if (m_hNotifyWnd) PostMessageW(m_hNotifyWnd, WM_INSTALL_FINISHED, 0, 0);
 }
 
