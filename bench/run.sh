@@ -85,9 +85,12 @@ run_one() {
   rm -rf "$pfx"; cp -a "$BUILD/template" "$pfx"
   export WINEPREFIX=$pfx
   wineserver -p; wine wineboot >/dev/null 2>&1   # warm, not timed
+  rm -f "$BUILD/exit.out"
   "$XWAIT" "Tovelin 安装" 30000 > "$BUILD/win.out" & xw=$!
   t0=$(now)
-  wine "$exe" >/dev/null 2>&1 & wpid=$!
+  # The installer's end, taken when its process ends: waiting for it after
+  # the product's window would count the product's start as well.
+  ( wine "$exe" >/dev/null 2>&1; now > "$BUILD/exit.out" ) & wpid=$!
   name=$(basename "$exe")
   echo 0 > "$BUILD/rss.out"
   ok=1
@@ -129,7 +132,7 @@ run_one() {
   # ended, and not counted.
   [ $ok = 1 ] || wineserver -k 2>/dev/null || true
   wait $wpid || true
-  t_exit=$(now)
+  read t_exit < "$BUILD/exit.out" || ok=0
   wait $mon || true
   [ $ok = 1 ] && check "$pfx" || ok=0
   wineserver -k 2>/dev/null || true
