@@ -90,7 +90,8 @@ run_one() {
   t0=$(now)
   # The installer's end, taken when its process ends: waiting for it after
   # the product's window would count the product's start as well.
-  ( wine "$exe" >/dev/null 2>&1; now > "$BUILD/exit.out" ) & wpid=$!
+  # (Our installer's exit code is -1 whatever happened.)
+  ( wine "$exe" >/dev/null 2>&1 || true; now > "$BUILD/exit.out" ) & wpid=$!
   name=$(basename "$exe")
   echo 0 > "$BUILD/rss.out"
   ok=1
