@@ -22,9 +22,10 @@ enum class StartResult { Started, TimedOut, Failed };
 // What the shell thread does. The process's starter uses the shell's:
 // `find` takes the shell windows object, the desktop's browser
 // (FindWindowSW, SWC_DESKTOP) and its active view to the shell's dispatch
-// object, and returns an object that holds it (one reference, the caller's;
-// null if any step fails), and `execute` calls its ShellExecute, which starts the program in
-// the shell's process, with the shell's token, in the program's own folder.
+// object and returns an object that holds it (one reference, the caller's;
+// null if any step fails); `execute` calls that dispatch object's
+// ShellExecute, which starts the program in the shell's process, with the
+// shell's token, in the program's own folder.
 // Tests give stand-ins.
 struct ShellSteps {
   IUnknown* (*find)();
