@@ -24,8 +24,14 @@ trap 'tov_stop_display' EXIT INT TERM
 
 now() { date +%s%N; }
 
-# The product windows' ids, one per line.
-product_windows() { xdotool search --onlyvisible --name '^Tovelin$' 2>/dev/null | sort; }
+# The product windows, one per line: the window's id and its process
+# (_NET_WM_PID). The X server hands a new connection the ids of one that
+# closed, so the new product's window may carry the old one's id.
+product_windows() {
+  for w in $(xdotool search --onlyvisible --name '^Tovelin$' 2>/dev/null); do
+    echo "$w $(xdotool getwindowpid "$w" 2>/dev/null)"
+  done | sort
+}
 
 # install EXE: starts it, clicks install 2 s after its window shows; sets
 # T_CLICK. Returns once the click is made.
