@@ -161,7 +161,7 @@ done
 
 median() {  # kind mode-or-any column
   awk -v k="$1" -v m="$2" -v c="$3" '$1 == k && (m == "any" || $2 == m) {print $c}' "$BUILD/results.txt" |
-    sort -n | awk '{v[NR] = $1} END {if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2}'
+    sort -n | awk -f "$ROOT/bench/median.awk"
 }
 count() { awk -v k="$1" '$1 == k' "$BUILD/results.txt" | wc -l; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "-" || b == "-" || b + 0 == 0) print "-"; else printf "%.2f", a / b}'; }

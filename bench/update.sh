@@ -91,7 +91,7 @@ while [ $i -le "$RUNS" ]; do
 done
 for kind in $KINDS; do
   median=$(awk -v k=$kind '$1 == k {print $2}' "$BUILD/update.txt" | sort -n |
-    awk '{v[NR] = $1} END {if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2}')
+    awk -f "$ROOT/bench/median.awk")
   printf '%-6s click to product window, update over a running product (ms): %s (%s runs)\n' \
     $kind "$median" "$(awk -v k=$kind '$1 == k' "$BUILD/update.txt" | wc -l)"
 done
